@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds what is missing or out of date, then runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/build.sh"
+build="${VELMORA_BUILD_DIR:-$root/build}"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

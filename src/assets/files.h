@@ -1,0 +1,34 @@
+#pragma once
+// Checked file access, the numbered fatal errors and the allocation helpers.
+//
+// Every failure of file access is fatal: the wrapper formats a detail text, and fatalError
+// calls the registered shutdown hook (the music stop), prints
+//     " ■ ERROR %3d: %s %s\n"   (code, ErrorTable text, detail)
+// on standard output and ends the process with exit status 1. A caller can rely on a wrapper
+// having succeeded when it returns. Codes outside 0..40 are ignored and the caller goes on.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr int kErrorCount = 41;
+extern const char* const ErrorTable[kErrorCount];
+
+// The block character the old console printed as 0xFE, in UTF-8.
+constexpr const char* kConsoleBlock = "\xE2\x96\xA0";
+
+void setShutdownHook(void (*hook)());
+void fatalError(int16_t code, const char* detail);
+
+// mode: "rb", "wb" or "rt"; failure: 14 "File: %s.".
+FILE* openFile(const char* path, const char* mode);
+void closeFile(FILE* handle);                                              // 15
+void readBlock(void* buffer, size_t elementSize, size_t count, FILE* handle);        // 17
+void writeBlock(const void* buffer, size_t elementSize, size_t count, FILE* handle); // 16
+void seekFile(FILE* handle, long offset, int whence); // 18; whence 0 start, 1 current, 2 end
+int32_t fileLength(FILE* handle);                     // keeps the position; 18
+bool fileExists(const char* name);                    // never reports
+
+// Unlike the old helper, a failed allocation ends the show with error 1 rather than handing
+// back a null pointer. Contents are undefined.
+void* allocBlock(size_t elementSize, size_t count);
+void freeBlock(void* pointer);

@@ -1,0 +1,143 @@
+#include "core/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct OptionSpec {
+    const char* name;
+    const char* value; // nullptr: a flag without a value
+    const char* help;
+    std::function<bool(Options&, const char*)> apply; // false: bad value
+};
+
+bool parseInt(const char* text, long low, long high, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || v < low || v > high) return false;
+    out = int(v);
+    return true;
+}
+
+const std::vector<OptionSpec>& table() {
+    static const std::vector<OptionSpec> specs = {
+        {"--headless", nullptr, "run without window or audio device, on virtual time",
+         [](Options& o, const char*) { return o.headless = true; }},
+        {"--fps", "N", "headless presentations per second of virtual time (default 60)",
+         [](Options& o, const char* v) { return parseInt(v, 1, 1000, o.fps); }},
+        {"--resolution", "320|640", "answer the start-up question: 320x200 or 640x480",
+         [](Options& o, const char* v) {
+             int r = 0;
+             if (!parseInt(v, 0, 1000, r) || (r != 320 && r != 640)) return false;
+             o.resolution = r;
+             return true;
+         }},
+        {"--window", nullptr, "show in a resizable window instead of fullscreen",
+         [](Options& o, const char*) {
+             o.window = true;
+             o.fullscreen = false;
+             return true;
+         }},
+        {"--fullscreen", nullptr, "show fullscreen on the desktop (the default)",
+         [](Options& o, const char*) {
+             o.fullscreen = true;
+             o.window = false;
+             return true;
+         }},
+        {"--quit-after", "SECONDS", "quit as Escape would, this long after the scenes start",
+         [](Options& o, const char* v) {
+             char* end = nullptr;
+             double s = std::strtod(v, &end);
+             if (end == v || *end || !std::isfinite(s) || s < 0 || s > 1e6) return false;
+             o.quitAfterMs = int64_t(std::llround(s * 1000.0));
+             return true;
+         }},
+        {"--frames", "DIR", "write every presented frame as a numbered PNG file into DIR",
+         [](Options& o, const char* v) {
+             o.framesDir = v;
+             return *v != 0;
+         }},
+        {"--frame-step", "K", "with --frames, write only every K-th frame",
+         [](Options& o, const char* v) { return parseInt(v, 1, 1000000, o.frameStep); }},
+        {"--data", "DIR", "where velmora.dat and velmora.s3m are (default: .)",
+         [](Options& o, const char* v) {
+             o.dataDir = v;
+             return *v != 0;
+         }},
+        {"--dev", "DIR", "development mode: read assets from DIR, compute missing tables",
+         [](Options& o, const char* v) {
+             o.devDir = v;
+             return *v != 0;
+         }},
+        {"--wav", "FILE", "also write the soundtrack of this run to FILE (WAV)",
+         [](Options& o, const char* v) {
+             o.wavPath = v;
+             return *v != 0;
+         }},
+        {"--mute", nullptr, "play no sound (the music still drives the show)",
+         [](Options& o, const char*) { return o.mute = true; }},
+        {"--help", nullptr, "show this text", nullptr},
+        {"--version", nullptr, "show the version", nullptr},
+    };
+    return specs;
+}
+
+} // namespace
+
+std::string usageText() {
+    std::string text = "Usage: velmora [OPTION]...\n"
+                       "A real-time audiovisual show. Escape quits; Alt+Enter toggles "
+                       "fullscreen; F12 saves a screenshot.\n\n";
+    for (const OptionSpec& s : table()) {
+        std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : "");
+        left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
+        text += left + s.help + "\n";
+    }
+    return text;
+}
+
+ParseResult parseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string inlineValue;
+        bool hasInline = false;
+        if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasInline = true;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : table())
+            if (arg == s.name) spec = &s;
+        if (!spec) {
+            error = "unknown option: " + arg;
+            return ParseResult::Error;
+        }
+        if (arg == "--help") return ParseResult::Help;
+        if (arg == "--version") return ParseResult::Version;
+        const char* value = nullptr;
+        if (spec->value) {
+            if (hasInline) {
+                value = inlineValue.c_str();
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                error = arg + " needs a value (" + spec->value + ")";
+                return ParseResult::Error;
+            }
+        } else if (hasInline) {
+            error = arg + " takes no value";
+            return ParseResult::Error;
+        }
+        if (!spec->apply(options, value)) {
+            error = std::string("bad value for ") + arg + ": " + (value ? value : "");
+            return ParseResult::Error;
+        }
+    }
+    return ParseResult::Run;
+}

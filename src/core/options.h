@@ -1,0 +1,26 @@
+#pragma once
+// The command line. One table of options gives both the parser and the --help text.
+// With no options the show asks its start-up question and runs as it always did.
+#include <cstdint>
+#include <string>
+
+struct Options {
+    bool headless = false;
+    int fps = 60;
+    int resolution = 0;         // 0: ask; 320 or 640: the answer given in advance
+    bool window = false;
+    bool fullscreen = false;
+    int64_t quitAfterMs = -1;   // -1: never
+    std::string framesDir;
+    int frameStep = 1;
+    std::string dataDir = ".";
+    std::string devDir;         // non-empty: directory mode on this directory
+    std::string wavPath;
+    bool mute = false;
+};
+
+enum class ParseResult { Run, Help, Version, Error };
+
+// On Error, `error` says what was wrong.
+ParseResult parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+std::string usageText();

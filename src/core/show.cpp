@@ -1,0 +1,235 @@
+#include "core/show.h"
+
+#include "assets/data_source.h"
+#include "assets/files.h"
+#include "assets/palette.h"
+#include "core/clock.h"
+#include "endpart/end_part.h"
+#include "platform/display.h"
+#include "platform/music.h"
+#include "platform/ticks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+const SceneRun RunningOrder[kSceneCount] = {
+    {"GrupName.dat", 320, 200, 0, 1, 1.38f, false},
+    {"Catedral.dat", 320, 200, 0, 1, 0.385f, true},
+    {"Sala.dat", 320, 200, 0, 1, 0.45f, false},
+    {"Spiral.dat", 320, 200, 0, 1, 2.2f, true},
+    {"Foc.dat", 320, 202, 0, 0, 1.0f, false},
+    {"TunnelMo.dat", 320, 200, 0, 1, 0.68f, true},
+    {"Anim1.dat", 320, 200, 0, 1, 1.9f, true},
+    {"Group.dat", 320, 200, 0, 1, 1.0f, true},
+    {"Tunnel3D.dat", 320, 200, 0, 1, 0.625f, true},
+    {"Esfera.dat", 320, 200, 0, 1, 0.25f, true},
+    {"Lletres.dat", 320, 200, 0, 1, 1.0f, false},
+    {"Anim2.dat", 320, 200, 0, 1, 1.0f, true},
+};
+
+const char* const QuestionText = "640x480 Resolution?\n(Otherwise, 320x200 will be used)";
+const char* const QuestionCaption = "The Velmora/Quillvar win32 port by tavik/Dunmarch";
+
+int32_t loadingBarCounter = 1;
+
+namespace {
+
+// Setup and destroy go in their own orders, not the show order (indices into RunningOrder).
+constexpr int SetupOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 6, 11, 7, 8, 9, 10};
+constexpr int DestroyOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 7, 9, 8, 10, 11, 6};
+constexpr int kFoc = 4, kTunnel3D = 8, kEsfera = 9, kLletres = 10;
+
+std::string inDirectory(const std::string& dir, const char* name) {
+    if (dir.empty() || dir == ".") return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+void startUp(const Options& options) {
+    musicStartup();
+    musicLoad(options.dataDir, "velmora.s3m");
+    setShutdownHook(musicStop);
+    if (options.devDir.empty()) {
+        dataSource.open(inDirectory(options.dataDir, "velmora.dat").c_str(), "", 1);
+    } else {
+        dataSource.open("", options.devDir.c_str(), 0);
+    }
+    std::memset(WhitePalette, 63, sizeof WhitePalette);
+    std::memset(BlackPalette, 0, sizeof BlackPalette);
+    // The render list of the 3D renderer is created here once the renderer exists.
+}
+
+void runStep(Scene& scene, int index) {
+    const SceneRun& run = RunningOrder[index];
+    step(scene, run.speed, run.setScenePalette);
+}
+
+bool sceneDone(const Scene& scene) {
+    return scene.finished.load(std::memory_order_relaxed) != 0 || quitRequested != 0;
+}
+
+} // namespace
+
+void setupScenes(ShowCast& cast) {
+    for (int index : SetupOrder) {
+        const SceneRun& run = RunningOrder[index];
+        setup(*cast.scenes[index], run.marker, run.width, run.height, run.timeStep,
+              run.paletteMode);
+    }
+}
+
+void loadScenes(ShowCast& cast) {
+    for (Scene* scene : cast.scenes) {
+        scene->load();
+        progressStep();
+    }
+}
+
+void runScenes(ShowCast& cast) {
+    for (int index = 0; index < kSceneCount; ++index) {
+        if (quitRequested) return;
+        Scene& scene = *cast.scenes[index];
+        if (index == kEsfera && cast.esferaSourceFrame)
+            *cast.esferaSourceFrame = cast.scenes[kTunnel3D]->buffers[0];
+        if (index == kLletres) {
+            if (cast.lletresSourceFrame) *cast.lletresSourceFrame = cast.scenes[kEsfera]->buffers[1];
+            if (cast.lletresSourcePalette)
+                *cast.lletresSourcePalette = cast.scenes[kEsfera]->palette;
+        }
+        if (index == kFoc)
+            for (int i = 0; i < 3; ++i) runStep(scene, index);
+        while (!sceneDone(scene)) runStep(scene, index);
+        sceneIndex = index + 1;
+    }
+}
+
+void runClosingPart() {
+    if (quitRequested) return;
+    sceneIndex = 13;
+    auto* endPart = new EndPart();
+    endPart->load();
+    freeBlock(ScreenBuffer8);
+    ScreenBuffer8 = static_cast<uint8_t*>(allocBlock(1, 307200));
+    std::memset(ScreenBuffer8, 0, 307200);
+    endPart->prepare();
+    endPart->start();
+    while (!endPart->finished.load(std::memory_order_relaxed) && !quitRequested)
+        endPart->runEffects();
+    endPart->release();
+    delete endPart;
+}
+
+void destroyScenes(ShowCast& cast) {
+    for (int index : DestroyOrder) destroy(*cast.scenes[index]);
+}
+
+void progressStep() {
+    const int w = displayWidth(), h = displayHeight();
+    const int s = (w - 20) / 16;
+    const int end = loadingBarCounter * s;
+    for (int y = h - 20; y <= h - 11; ++y)
+        for (int x = 10; x < end && x < w; ++x) FrameBuffer32[y * w + x] = 0xFFFFFF;
+    ++loadingBarCounter;
+    presentFrame(FrameBuffer32);
+}
+
+void fadeOut() {
+    // The render list is released here once the renderer exists.
+    stopTimer();
+    auto* saved = static_cast<uint8_t*>(allocBlock(1, kPaletteBytes));
+    for (int i = 0; i < 256; ++i) {
+        PaletteEntry e = getPaletteEntry(i);
+        saved[3 * i] = e.red;
+        saved[3 * i + 1] = e.green;
+        saved[3 * i + 2] = e.blue;
+    }
+    float level = 63.0f;
+    const uint32_t t0 = tickCount();
+    while (level > 0.0f) {
+        fadePalette(level * 4.0f, saved, 0.0f, 0.0f, 0.0f);
+        setPalette(PaletteWork);
+        if (sceneIndex == 13) presentScreenLarge(ScreenBuffer8);
+        else presentScreen(ScreenBuffer8);
+        uint32_t elapsed = tickCount() - t0;
+        level = 63.0f - float(elapsed) * 0.001f * 50.0f;
+    }
+    freeBlock(saved);
+    musicStop();
+}
+
+int runShow(const Options& options) {
+    DisplayConfig display;
+    display.headless = options.headless;
+    display.fps = options.fps;
+    display.windowed = options.window;
+    display.framesDir = options.framesDir;
+    display.frameStep = options.frameStep;
+    display.quitAfterMs = options.quitAfterMs;
+    configureDisplay(display);
+
+    MusicConfig music;
+    music.mute = options.mute;
+    music.wavPath = options.wavPath;
+    configureMusic(music);
+
+    if (!options.framesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.framesDir, ec);
+        if (ec) {
+            std::printf("velmora: cannot create %s: %s\n", options.framesDir.c_str(),
+                        ec.message().c_str());
+            return 1;
+        }
+    }
+
+    if (!displayAvailable()) {
+        std::printf("velmora: no display could be opened; use --headless to run without one\n");
+        return 1;
+    }
+
+    int width = 640, height = 480;
+    int answer = options.resolution ? (options.resolution == 640 ? 1 : 0)
+                 : options.headless ? 1
+                                    : askYesNo(QuestionText, QuestionCaption);
+    if (answer == 0) {
+        width = 320;
+        height = 200;
+    }
+
+    ScreenBuffer8 = static_cast<uint8_t*>(allocBlock(1, 64000));
+    std::memset(ScreenBuffer8, 0, 64000);
+    FrameBuffer32 = static_cast<uint32_t*>(allocBlock(4, size_t(width) * height));
+    std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
+
+    startUp(options);
+    ShowCast cast = showCast();
+    setupScenes(cast);
+
+    if (!openDisplay(width, height, "Velmora")) {
+        musicStop();
+        std::printf("velmora: the display could not be opened; use --headless to run without "
+                    "one\n");
+        return 1;
+    }
+    loadScenes(cast);
+
+    startTimer();
+    musicPlay(onSync);
+
+    clockOrigin = tickCount();
+    sceneIndex = 0;
+    std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
+    armQuitAfter();
+
+    runScenes(cast);
+    runClosingPart();
+    fadeOut();
+    destroyScenes(cast);
+
+    closeDisplay();
+    freeBlock(ScreenBuffer8);
+    freeBlock(FrameBuffer32);
+    ScreenBuffer8 = nullptr;
+    FrameBuffer32 = nullptr;
+    return 0;
+}

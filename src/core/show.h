@@ -1,0 +1,38 @@
+#pragma once
+// The show entry: the fixed running order of the twelve scenes and the closing part.
+//
+//   runShow(options)      the whole program; returns the exit status
+//   setupScenes/loadScenes/runScenes/destroyScenes
+//                         the sequence in pieces, over any cast (tests run recording scenes)
+//   progressStep()        the loading bar one step longer, presented
+//   fadeOut()             1.26 s of the tick source from the current palette to black
+#include "core/cast.h"
+#include "core/options.h"
+
+struct SceneRun {
+    const char* marker;
+    int32_t width, height, timeStep, paletteMode;
+    float speed;
+    bool setScenePalette;
+};
+// Show order, index 0 (GrupName) to 11 (Anim2).
+extern const SceneRun RunningOrder[kSceneCount];
+
+extern int32_t loadingBarCounter;
+
+int runShow(const Options& options);
+
+void setupScenes(ShowCast& cast);
+void loadScenes(ShowCast& cast);
+// Runs the scenes from the current clock on; returns after Anim2 or a quit.
+void runScenes(ShowCast& cast);
+// The closing part, unless a quit came first.
+void runClosingPart();
+void destroyScenes(ShowCast& cast);
+
+void progressStep();
+void fadeOut();
+
+// The text of the start-up question and its caption.
+extern const char* const QuestionText;
+extern const char* const QuestionCaption;

@@ -1,0 +1,3 @@
+#include "effects/spiral/spiral.h"
+
+void Spiral::trigger(int32_t) {}

@@ -1,0 +1,183 @@
+#include "platform/display.h"
+
+#include "assets/palette.h"
+#include "platform/display_backend.h"
+#include "platform/png_writer.h"
+#include "platform/ticks.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
+
+int32_t quitRequested = 0;
+int32_t appActive = 0;
+uint32_t* FrameBuffer32 = nullptr;
+
+namespace {
+DisplayConfig config;
+std::unique_ptr<DisplayBackend> backend;
+int width = 0, height = 0;
+
+void (*timerCallback)() = nullptr;
+uint32_t timerPeriod = 10;
+uint32_t lastTimerTick = 0;
+
+bool quitArmed = false;
+uint32_t quitOrigin = 0;
+
+int presentations = 0;
+int written = 0;
+
+void runTimer() {
+    if (!timerCallback) return;
+    uint32_t now = tickCount();
+    if (now - lastTimerTick >= timerPeriod) {
+        lastTimerTick = now;
+        timerCallback();
+    }
+}
+
+void checkQuitAfter() {
+    if (quitArmed && int64_t(tickCount() - quitOrigin) >= config.quitAfterMs) quitRequested = 1;
+}
+
+void captureFrame(const uint32_t* frame) {
+    if (config.framesDir.empty()) return;
+    if (presentations++ % config.frameStep != 0) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06d.png", written);
+    if (writePng(config.framesDir + name, frame, width, height)) ++written;
+}
+} // namespace
+
+void configureDisplay(const DisplayConfig& c) {
+    config = c;
+    if (config.fps < 1) config.fps = 1;
+    if (config.frameStep < 1) config.frameStep = 1;
+    useVirtualTime(config.headless);
+}
+
+const DisplayConfig& displayConfig() { return config; }
+
+bool displayAvailable() {
+    if (config.headless) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Without a display server SDL falls back to drivers that show nothing; unless the user
+    // asked for one of them by name, that is no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+int askYesNo(const char* text, const char* caption) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+    };
+    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text, 2,
+                                    buttons, nullptr};
+    int answer = -1;
+    if (SDL_ShowMessageBox(&box, &answer) != 0) return -1;
+    return answer == 0 ? 0 : 1; // closing the box counts as "any other answer"
+}
+
+bool openDisplay(int w, int h, const char* title) {
+    width = w;
+    height = h;
+    backend.reset(config.headless ? createHeadlessBackend(config.fps) : createSdlBackend());
+    if (!backend->open(w, h, title)) {
+        backend.reset();
+        return false;
+    }
+    return true;
+}
+
+void presentFrame(const uint32_t* frame) {
+    if (!backend) return; // never present to a display that is not open
+    backend->pumpEvents();
+    runTimer();
+    checkQuitAfter();
+    if (!appActive) {
+        sleepMilliseconds(1);
+        return;
+    }
+    captureFrame(frame);
+    backend->show(frame);
+    backend->afterPresent();
+}
+
+void presentScreen(const uint8_t* screen) {
+    uint32_t* f = FrameBuffer32;
+    if (width == 640) {
+        // Each pixel becomes a 2x2 block; the picture fills rows 40..439.
+        for (int y = 0; y < 200; ++y) {
+            const uint8_t* s = screen + y * 320;
+            uint32_t* d0 = f + (40 + 2 * y) * 640;
+            uint32_t* d1 = d0 + 640;
+            for (int x = 0; x < 320; ++x) {
+                uint32_t c = DisplayPalette[s[x]];
+                d0[2 * x] = d0[2 * x + 1] = d1[2 * x] = d1[2 * x + 1] = c;
+            }
+        }
+    } else {
+        for (int k = 0; k < 64000; ++k) f[k] = DisplayPalette[screen[k]];
+    }
+    presentFrame(f);
+}
+
+void presentScreenLarge(const uint8_t* screen) {
+    uint32_t* f = FrameBuffer32;
+    if (width == 640) {
+        for (int k = 0; k < 307200; ++k) f[k] = DisplayPalette[screen[k]];
+    } else {
+        // Each frame pixel averages a 2x2 block of rows 40..439; each byte of the colour is
+        // the sum of the four bytes shifted right by 2, so no carry crosses components.
+        for (int y = 0; y < 200; ++y) {
+            const uint8_t* s0 = screen + (40 + 2 * y) * 640;
+            const uint8_t* s1 = s0 + 640;
+            for (int x = 0; x < 320; ++x) {
+                uint32_t a = DisplayPalette[s0[2 * x]], b = DisplayPalette[s0[2 * x + 1]];
+                uint32_t c = DisplayPalette[s1[2 * x]], d = DisplayPalette[s1[2 * x + 1]];
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) +
+                                   ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
+                    out |= ((sum >> 2) & 0xFF) << shift;
+                }
+                f[y * 320 + x] = out;
+            }
+        }
+    }
+    presentFrame(f);
+}
+
+void closeDisplay() {
+    if (backend) backend->close();
+    backend.reset();
+}
+
+int displayWidth() { return width; }
+int displayHeight() { return height; }
+
+void startDisplayTimer(uint32_t periodMs, void (*callback)()) {
+    timerPeriod = periodMs;
+    timerCallback = callback;
+    lastTimerTick = tickCount();
+}
+
+void stopDisplayTimer() { timerCallback = nullptr; }
+
+void armQuitAfter() {
+    if (config.quitAfterMs < 0) return;
+    quitArmed = true;
+    quitOrigin = tickCount();
+}
+
+int framesWritten() { return written; }

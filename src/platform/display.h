@@ -1,0 +1,54 @@
+#pragma once
+// The show's display: a window (or nothing, headless) that shows FrameBuffer32.
+//
+//   openDisplay(w, h, title)   window + streaming texture + row converter; false on failure
+//   presentFrame(frame)        pump events and the 10 ms timer, then show the frame
+//   presentScreen(screen)      320x200 8-bit screen through DisplayPalette into FrameBuffer32
+//   presentScreenLarge(screen) 640x480 8-bit screen likewise (averaged down at 320x200)
+//   closeDisplay()
+//
+// Escape and a close request set quitRequested; minimising sets appActive to 0, restoring to 1.
+// While appActive is 0 nothing is drawn, but the timer and the show go on.
+// Headless, each presentation advances virtual time by 1000/fps ms (the remainder carried).
+#include <cstdint>
+#include <string>
+
+struct DisplayConfig {
+    bool headless = false;
+    int fps = 60;                // headless presentations per second of virtual time
+    bool windowed = false;       // false: desktop fullscreen
+    std::string framesDir;       // non-empty: write presented frames as numbered PNG files
+    int frameStep = 1;           // write every frameStep-th presentation
+    int64_t quitAfterMs = -1;    // >= 0: set quitRequested this long after armQuitAfter()
+};
+
+extern int32_t quitRequested;
+extern int32_t appActive;
+// display width x height pixels of 0x00RRGGBB; allocated by the show, filled by presentScreen.
+extern uint32_t* FrameBuffer32;
+
+void configureDisplay(const DisplayConfig& config);
+const DisplayConfig& displayConfig();
+
+// True when a window can be opened (a display server answers). Always true headless.
+bool displayAvailable();
+// The start-up Yes/No question: 1 yes, 0 no, -1 when no box could be shown.
+int askYesNo(const char* text, const char* caption);
+
+bool openDisplay(int width, int height, const char* title);
+void presentFrame(const uint32_t* frame);
+void presentScreen(const uint8_t* screen);
+void presentScreenLarge(const uint8_t* screen);
+void closeDisplay();
+int displayWidth();
+int displayHeight();
+
+// The periodic timer, run from the event pump of presentFrame, between frames.
+void startDisplayTimer(uint32_t periodMs, void (*callback)());
+void stopDisplayTimer();
+
+// Starts the --quit-after count (the scenes have started).
+void armQuitAfter();
+
+// Number of frames written by --frames so far.
+int framesWritten();

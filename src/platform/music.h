@@ -1,0 +1,23 @@
+#pragma once
+// MusicPlayer: the soundtrack module and its sync events.
+//
+//   musicStartup()          start the audio side (never fails; no device means silence)
+//   musicLoad(dir, name)    load the module; a missing file makes the stop calls, then fatal
+//                           error 38 "MIDAS Error." with "File not found: <name>."
+//   musicPlay(onSync)       play in the background; each sync command reaches onSync with its
+//                           number when its row is heard (on the audio thread)
+//   musicStop()             stop, free, close; safe when nothing is loaded or playing
+#include <cstdint>
+#include <string>
+
+struct MusicConfig {
+    bool mute = false;        // play nothing, but keep the module (and its events) going
+    std::string wavPath;      // non-empty: also write the audio of the run to this WAV file
+    int latencyMs = 30;       // output latency the sync events are delayed by
+};
+
+void configureMusic(const MusicConfig& config);
+void musicStartup();
+void musicLoad(const std::string& directory, const char* name);
+void musicPlay(void (*syncCallback)(uint32_t event));
+void musicStop();
