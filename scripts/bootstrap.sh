@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev libgif-dev libopenmpt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth sox
+  xvfb xauth xdotool sox
 )
 
 missing=()

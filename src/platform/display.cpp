@@ -53,6 +53,9 @@ void captureFrame(const uint32_t* frame) {
 
 void configureDisplay(const DisplayConfig& c) {
     config = c;
+    presentations = 0;
+    written = 0;
+    quitArmed = false;
     if (config.fps < 1) config.fps = 1;
     if (config.frameStep < 1) config.frameStep = 1;
     useVirtualTime(config.headless);

@@ -1,0 +1,122 @@
+// The built program, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string output;
+};
+
+RunResult run(const std::string& arguments, const std::string& environment = "") {
+    std::string command = environment + " " + VELMORA_BIN + " " + arguments + " 2>&1";
+    RunResult result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// The forged data when the build made it, else a data directory the test makes.
+std::string dataDirectory() {
+    fs::path forged = fs::path(VELMORA_BUILD_DIR) / "data";
+    if (fs::exists(forged / "velmora.dat") && fs::exists(forged / "velmora.s3m"))
+        return forged.string();
+    fs::path dir = fs::temp_directory_path() / "velmora_program_test_data";
+    fs::create_directories(dir);
+    FILE* f = std::fopen((dir / "velmora.dat").c_str(), "wb");
+    std::fputc(0, f);
+    std::fputc(0, f);
+    std::fclose(f);
+    return dir.string();
+}
+
+size_t countFiles(const fs::path& dir) {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) n += entry.is_regular_file();
+    return n;
+}
+
+TEST(Program, HeadlessRunQuitsFadesAndWritesEveryFrame) {
+    for (const char* resolution : {"320", "640"}) {
+        fs::path frames = fs::temp_directory_path() / (std::string("velmora_frames_") + resolution);
+        fs::remove_all(frames);
+        RunResult r = run(std::string("--headless --resolution ") + resolution +
+                          " --quit-after 2 --frames " + frames.string() + " --data " +
+                          dataDirectory());
+        EXPECT_EQ(r.status, 0) << r.output;
+        // 12 loading-bar frames (200 ms at 60 per second), scenes from 200 ms until the frame
+        // at 2200 ms that sees the quit (121 frames), then the fade-out while fewer than
+        // 1260 ms have passed (76 frames).
+        EXPECT_EQ(countFiles(frames), 12u + 121u + 76u) << resolution;
+        fs::remove_all(frames);
+    }
+}
+
+TEST(Program, HeadlessRunsAreTheSameToTheByte) {
+    std::map<std::string, std::string> frames[2]; // file name -> bytes
+    for (int i = 0; i < 2; ++i) {
+        fs::path dir = fs::temp_directory_path() / ("velmora_repeat_" + std::to_string(i));
+        fs::remove_all(dir);
+        RunResult r = run("--headless --resolution 320 --quit-after 1 --frame-step 7 --frames " +
+                          dir.string() + " --data " + dataDirectory());
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            FILE* f = std::fopen(entry.path().c_str(), "rb");
+            char buffer[65536];
+            size_t n;
+            std::string& bytes = frames[i][entry.path().filename().string()];
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+            std::fclose(f);
+        }
+        fs::remove_all(dir);
+    }
+    EXPECT_FALSE(frames[0].empty());
+    EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+TEST(Program, OptionErrorsAndHelp) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"--help", 0, "--quit-after SECONDS"},
+        {"--version", 0, "velmora "},
+        {"--no-such-option", 2, "unknown option: --no-such-option"},
+        {"--resolution 800", 2, "bad value for --resolution"},
+        {"--fps", 2, "--fps needs a value"},
+        {"--quit-after soon", 2, "bad value for --quit-after"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << c.arguments << "\n" << r.output;
+        if (c.status == 2) {
+            EXPECT_NE(r.output.find("Usage: velmora"), std::string::npos);
+        }
+    }
+}
+
+TEST(Program, WithoutADisplayItNamesHeadlessAndLoadsNothing) {
+    fs::path empty = fs::temp_directory_path() / "velmora_no_data_here";
+    fs::create_directories(empty);
+    RunResult r = run("--resolution 320 --data " + empty.string(),
+                      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << "loaded something: " << r.output;
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "core/show.h"
+
+#include "assets/files.h"
+#include "assets/palette.h"
+#include "platform/ticks.h"
+#include "support/empty_archive.h"
+#include "support/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kNames[kSceneCount] = {"GrupName", "Catedral", "Sala",     "Spiral",
+                                         "Foc",      "TunnelMo", "Anim1",    "Group",
+                                         "Tunnel3D", "Esfera",   "Lletres",  "Anim2"};
+
+// A scene that writes what happens to it into a shared log and ends itself after `drawsToEnd`
+// frames (or asks the show to quit instead).
+struct RecordingScene : Scene {
+    RecordingScene(const char* n, std::vector<std::string>& l) : name(n), log(l) {}
+    void load() override { log.push_back(std::string("load ") + name); }
+    void precalc() override { log.push_back(std::string("precalc ") + name); }
+    void release() override { log.push_back(std::string("release ") + name); }
+    void start() override { log.push_back(std::string("start ") + name); }
+    void drawFrame() override {
+        ++draws;
+        if (draws >= drawsToEnd) {
+            if (quitHere) quitRequested = 1;
+            else finished = 1;
+        }
+    }
+    const char* name;
+    std::vector<std::string>& log;
+    int draws = 0;
+    int drawsToEnd = 2;
+    bool quitHere = false;
+};
+
+struct ShowTest : ::testing::Test {
+    void SetUp() override {
+        useEmptyArchive();
+        for (int i = 0; i < kSceneCount; ++i) {
+            scenes[size_t(i)] = std::make_unique<RecordingScene>(kNames[i], log);
+            cast.scenes[size_t(i)] = scenes[size_t(i)].get();
+        }
+        cast.esferaSourceFrame = &esferaSource;
+        cast.lletresSourceFrame = &lletresSource;
+        cast.lletresSourcePalette = &lletresPalette;
+        loadingBarCounter = 1;
+    }
+    void TearDown() override {
+        for (auto& s : scenes) {
+            for (uint8_t*& b : s->buffers) freeBlock(b), b = nullptr;
+            freeBlock(s->palette);
+            s->palette = nullptr;
+        }
+    }
+    std::vector<std::string> logOf(const char* verb) const {
+        std::vector<std::string> out;
+        for (const std::string& line : log)
+            if (line.rfind(verb, 0) == 0) out.push_back(line.substr(std::strlen(verb) + 1));
+        return out;
+    }
+    RecordingScene& scene(int index) { return *scenes[size_t(index)]; }
+
+    std::vector<std::string> log;
+    std::array<std::unique_ptr<RecordingScene>, kSceneCount> scenes;
+    ShowCast cast;
+    uint8_t* esferaSource = nullptr;
+    uint8_t* lletresSource = nullptr;
+    uint8_t* lletresPalette = nullptr;
+};
+
+TEST_F(ShowTest, SetupLoadAndDestroyGoInTheirOwnOrders) {
+    HeadlessDisplay display(320, 200);
+    setupScenes(cast);
+    loadScenes(cast);
+    destroyScenes(cast);
+    EXPECT_EQ(logOf("precalc"), std::vector<std::string>{}); // archive mode
+    EXPECT_EQ(logOf("load"), std::vector<std::string>(kNames, kNames + kSceneCount));
+    EXPECT_EQ(logOf("release"),
+              (std::vector<std::string>{"GrupName", "Catedral", "Sala", "Spiral", "Foc",
+                                        "TunnelMo", "Group", "Esfera", "Tunnel3D", "Lletres",
+                                        "Anim2", "Anim1"}));
+    EXPECT_EQ(loadingBarCounter, 13);
+    // Setup stored each scene's size, time step and palette mode.
+    EXPECT_EQ(scene(4).height, 202);
+    EXPECT_EQ(scene(4).paletteMode, 0);
+    EXPECT_EQ(scene(0).paletteMode, 1);
+}
+
+TEST_F(ShowTest, DevelopmentModeRunsPrecalcInSetupOrder) {
+    HeadlessDisplay display(320, 200);
+    dataSource.open("", "/nonexistent-velmora-dev", 0);
+    testing::internal::CaptureStdout();
+    setupScenes(cast);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(logOf("precalc"),
+              (std::vector<std::string>{"GrupName", "Catedral", "Sala", "Spiral", "Foc",
+                                        "TunnelMo", "Anim1", "Anim2", "Group", "Tunnel3D",
+                                        "Esfera", "Lletres"}));
+    EXPECT_NE(out.find("\n\r\xE2\x96\xA0 PreCalculating "), std::string::npos);
+    EXPECT_EQ(loadingBarCounter, 13);
+}
+
+TEST_F(ShowTest, EverySceneRunsInShowOrderWithHandOvers) {
+    HeadlessDisplay display(320, 200);
+    setupScenes(cast);
+    scene(9).buffers[1] = static_cast<uint8_t*>(allocBlock(1, 16));
+    scene(9).palette = static_cast<uint8_t*>(allocBlock(1, 768));
+    std::memset(scene(9).palette, 0, 768);
+    sceneIndex = 0;
+    runScenes(cast);
+    EXPECT_EQ(logOf("start"), std::vector<std::string>(kNames, kNames + kSceneCount));
+    EXPECT_EQ(sceneIndex, 12);
+    EXPECT_EQ(esferaSource, scene(8).buffers[0]);
+    EXPECT_NE(esferaSource, nullptr);
+    EXPECT_EQ(lletresSource, scene(9).buffers[1]);
+    EXPECT_EQ(lletresPalette, scene(9).palette);
+    destroyScenes(cast);
+}
+
+TEST_F(ShowTest, FocAlwaysMakesItsThreeFirstSteps) {
+    HeadlessDisplay display(320, 200);
+    setupScenes(cast);
+    scene(4).finished = 1; // already finished when reached
+    runScenes(cast);
+    EXPECT_EQ(scene(4).runState, 3);
+    EXPECT_EQ(scene(4).draws, 2);
+    EXPECT_EQ(scene(5).runState, 3); // and the show went on
+    destroyScenes(cast);
+}
+
+TEST_F(ShowTest, QuitSkipsEveryLaterSceneButAllTwelveAreDestroyed) {
+    HeadlessDisplay display(320, 200);
+    setupScenes(cast);
+    scene(3).quitHere = true;
+    sceneIndex = 0;
+    runScenes(cast);
+    EXPECT_EQ(logOf("start"),
+              (std::vector<std::string>{"GrupName", "Catedral", "Sala", "Spiral"}));
+    EXPECT_EQ(sceneIndex, 4);        // the interrupted scene's loop still hands on the index
+    EXPECT_EQ(scene(4).runState, 0); // but not even Foc's three steps run
+    runClosingPart();                // skipped as well
+    EXPECT_EQ(sceneIndex, 4);
+    destroyScenes(cast);
+    EXPECT_EQ(logOf("release").size(), 12u);
+}
+
+TEST(FadeOut, LastsOnePointTwoSixSecondsStartingAtWeight252) {
+    HeadlessDisplay display(320, 200);
+    sceneIndex = 0;
+    std::vector<uint8_t> palette(768, 63);
+    setPalette(palette.data());
+    ScreenBuffer8[0] = 5;
+    const uint32_t t0 = tickCount();
+    fadeOut();
+    // Frames every 16.67 ms while fewer than 1260 ms have passed: 76 frames.
+    EXPECT_EQ(tickCount() - t0, 1266u);
+    EXPECT_EQ(DisplayPalette[5], 0x00000000u);
+    // The first frame: 63 x 252 / 256 = 62.01, truncated to 62.
+    fadePalette(63.0f * 4.0f, palette.data(), 0, 0, 0);
+    EXPECT_EQ(PaletteWork[0], 62);
+}
+
+TEST(RunningOrder, SpeedsAreTheNearestFloats) {
+    const double intended[kSceneCount] = {1.38, 0.385, 0.45,  2.2,  1.0, 0.68,
+                                          1.9,  1.0,   0.625, 0.25, 1.0, 1.0};
+    for (int i = 0; i < kSceneCount; ++i)
+        EXPECT_EQ(RunningOrder[i].speed, float(intended[i])) << kNames[i];
+}
+
+} // namespace

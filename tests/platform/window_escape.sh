@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The real SDL window path under a virtual X server: the show opens fullscreen, Escape (a real
+# key event) fades it out over 1.26 s, and it exits 0. Skips (77) without Xvfb or xdotool.
+set -u
+velmora="$1"
+data="$2"
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+show_pid=""
+trap 'kill $xvfb_pid $show_pid 2>/dev/null; rm -rf "$work"' EXIT
+# Without the forged data, an archive of no entries lets the show run its (black) scenes.
+if [ ! -f "$data/velmora.dat" ]; then
+  data="$work"
+  printf '\0\0' >"$data/velmora.dat"
+fi
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+export DISPLAY=$display SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+"$velmora" --resolution 320 --mute --data "$data" >"$work/out.log" 2>&1 &
+show_pid=$!
+
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^Velmora$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1
+kill -0 $show_pid 2>/dev/null || { echo "the show ended early:"; cat "$work/out.log"; exit 1; }
+
+start=$(date +%s%N)
+window=$(xdotool search --onlyvisible --name '^Velmora$' | head -n 1)
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
+
+for _ in $(seq 100); do
+  kill -0 $show_pid 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 $show_pid 2>/dev/null; then
+  echo "the show did not end after Escape"
+  exit 1
+fi
+wait $show_pid
+status=$?
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "exit status $status, ended ${elapsed_ms} ms after Escape"
+cat "$work/out.log"
+[ "$status" -eq 0 ] || exit 1
+# The fade-out takes 1.26 s; allow for a slow machine but not for an instant exit.
+[ "$elapsed_ms" -ge 1200 ] || { echo "ended before the fade-out could run"; exit 1; }
