@@ -4,6 +4,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 DataSource dataSource;
 
@@ -56,18 +58,27 @@ void DataSource::open(const char* archive, const char* directory, int flags) {
     const int count = countBytes[0] | (countBytes[1] << 8);
 
     // Entry i lies directly before entry i - 1, entry 0 directly before the count. A count
-    // larger than the file holds fails on the seek before the start of the file (error 18).
+    // larger than the file holds fails on the seek to the first entry that would begin before
+    // the start of the file (error 18), as reading entry by entry would.
+    const int64_t directoryBytes = int64_t(kEntryBytes) * count;
+    if (kCountBytes + directoryBytes > length) {
+        const long firstOutside = long((length - kCountBytes) / kEntryBytes);
+        seekFile(f, -(kCountBytes + kEntryBytes * (firstOutside + 1)), 2);
+    }
+    if (count == 0) return;
+    // One read for the whole directory: a seek per entry refills the stream's buffer each
+    // time, which costs over half a second for a full archive.
+    std::vector<uint8_t> raw(static_cast<size_t>(directoryBytes));
+    seekFile(f, -long(kCountBytes + directoryBytes), 2);
+    readBlock(raw.data(), 1, raw.size(), f);
     entries.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
-        uint8_t raw[kEntryBytes];
-        seekFile(f, -(kCountBytes + kEntryBytes * (i + 1)), 2);
-        readBlock(raw, 1, kEntryBytes, f);
+        const uint8_t* field = &raw[size_t(directoryBytes - kEntryBytes * (i + 1))];
         PackEntry& e = entries[size_t(i)];
-        for (int k = 0; k < 13; ++k)
-            e.name[k] = char(raw[k]);
+        std::memcpy(e.name, field, 13);
         e.name[13] = 0; // a 13-character name fills its field without a terminator
-        e.size = readU32(raw + 13);
-        e.offset = readU32(raw + 17);
+        e.size = readU32(field + 13);
+        e.offset = readU32(field + 17);
     }
     for (const PackEntry& e : entries)
         checkInsideFile(e, length);
