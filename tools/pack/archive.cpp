@@ -118,6 +118,10 @@ bool listSourceFiles(const std::string& dir, const std::string& archivePath,
             error = "name longer than 13 characters: " + f.name;
             return false;
         }
+        if (!usableFileName(f.name)) {
+            error = "name with a control character: " + f.name;
+            return false;
+        }
         if (!seen.insert(upperName(f.name)).second) {
             error = "two names equal ignoring case: " + f.name;
             return false;

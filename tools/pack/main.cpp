@@ -1,8 +1,8 @@
 // velmora-pack: builds, lists, extracts and checks the show's packed archive.
 //
 // A command is one line of the table below: its name, its operands as shown in the usage,
-// how many operands it takes, what it does, and the function that runs it (declared in
-// pack/commands.h).
+// the least and most operands it takes, what it does, and the function that runs it
+// (declared in pack/commands.h).
 #include "pack/commands.h"
 
 #include <cstdio>
@@ -13,16 +13,16 @@ namespace {
 struct Command {
     const char* name;
     const char* operands;
-    size_t operandCount;
+    size_t minOperands, maxOperands;
     const char* summary;
     int (*run)(const CommandArgs& args);
 };
 
 const Command Commands[] = {
-    {"pack", "DIR ARCHIVE", 2, "pack every regular file of DIR into ARCHIVE", runPack},
-    {"list", "ARCHIVE", 1, "print name, size and offset of every entry", runList},
-    {"extract", "ARCHIVE DIR", 2, "write every entry of ARCHIVE as a file of DIR", runExtract},
-    {"verify", "ARCHIVE", 1, "check entries, names and path files; exit 1 with the reason",
+    {"pack", "DIR ARCHIVE", 2, 2, "pack every regular file of DIR into ARCHIVE", runPack},
+    {"list", "ARCHIVE", 1, 1, "print name, size and offset of every entry", runList},
+    {"extract", "ARCHIVE DIR", 2, 2, "write every entry of ARCHIVE as a file of DIR", runExtract},
+    {"verify", "ARCHIVE", 1, 1, "check entries, names and path files; exit 1 with the reason",
      runVerify},
 };
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         for (const Command& c : Commands) {
             if (std::strcmp(argv[1], c.name) != 0) continue;
             const CommandArgs args(argv + 2, argv + argc);
-            if (args.size() == c.operandCount) return c.run(args);
+            if (args.size() >= c.minOperands && args.size() <= c.maxOperands) return c.run(args);
             std::fprintf(stderr, "velmora-pack: %s takes %s\n\n", c.name, c.operands);
             printUsage(stderr);
             return 2;
