@@ -26,8 +26,9 @@ bool sameIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-// An entry reaching beyond the file would let a loader seek past the end (which POSIX allows)
-// or read the directory as asset data; it fails here as the seek to its end would.
+// A loader may seek past the end of the file (POSIX allows it) and fail only at a later read,
+// or never for one that reads until its data ends: an entry reaching beyond the file fails
+// here instead, as the seek to its end, with that end position as the offset.
 void checkInsideFile(const PackEntry& e, int64_t length) {
     const int64_t end = int64_t(e.offset) + int64_t(e.size);
     if (end <= length) return;
