@@ -21,6 +21,9 @@ fs::path scratchFile(const char* name, const std::string& content) {
 void printHook() {
     std::printf("music stopped\n");
 }
+void failingHook() {
+    fatalError(38, "File not found: velmora.s3m.");
+}
 
 TEST(FatalError, PrintsTheNumberedLineAndExitsWithOne) {
     EXPECT_FATAL_OUTPUT(fatalError(0, ""), errorLine("  0: No error founded.", ""));
@@ -33,6 +36,9 @@ TEST(FatalError, PrintsTheNumberedLineAndExitsWithOne) {
     // The registered hook (the music stop) runs before the line is printed.
     EXPECT_FATAL_OUTPUT((setShutdownHook(printHook), fatalError(1, "")),
                         "music stopped\n" + errorLine("  1: Not enough memory.", ""));
+    // A hook that fails itself reports its own error once, not an endless recursion.
+    EXPECT_FATAL_OUTPUT((setShutdownHook(failingHook), fatalError(14, "File: a.")),
+                        errorLine(" 38: MIDAS Error.", "File not found: velmora.s3m."));
 }
 
 TEST(FatalError, CodesOutsideTheTableAreIgnored) {
