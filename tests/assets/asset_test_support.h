@@ -2,6 +2,7 @@
 // Helpers for the asset tests: temporary files, hand-made GIF bytes and an LZW code packer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -6,6 +6,7 @@
 #include "forge/common/picture.h"
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -121,6 +122,8 @@ TEST(GifWriter, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(writeGif(path, picture, 6)); // not a power of two
     picture.palette[0] = 64;                  // not a 6-bit component
     EXPECT_FALSE(writeGif(path, picture, 4));
+    EXPECT_FALSE(writeGif(path, Picture(0, 5), 4)); // no pixels
+    EXPECT_FALSE(writeGif(path, Picture(5, 0), 4));
     EXPECT_FALSE(fileExists(path.c_str()));
 }
 

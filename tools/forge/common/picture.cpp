@@ -8,7 +8,8 @@ namespace {
 
 bool validPicture(const Picture& picture, int colours) {
     if (colours < 2 || colours > 256 || (colours & (colours - 1)) != 0) return false;
-    if (picture.width < 0 || picture.height < 0 || picture.width > 65535 || picture.height > 65535)
+    // giflib cannot write a picture of no pixels: it reads the first pixel of an empty row.
+    if (picture.width < 1 || picture.height < 1 || picture.width > 65535 || picture.height > 65535)
         return false;
     if (picture.pixels.size() != size_t(picture.width) * size_t(picture.height)) return false;
     for (uint8_t p : picture.pixels)
