@@ -25,7 +25,10 @@ std::vector<uint8_t> rampPalette() {
 }
 
 void BM_BuildMixTable(benchmark::State& state) {
-    std::vector<uint8_t> palette = rampPalette(), table(65536);
+    std::vector<uint8_t> palette = rampPalette(), table(65536), plain(65536);
+    buildMixTable(0.5f, palette.data(), table.data());
+    buildMixTablePlain(0.5f, palette.data(), plain.data());
+    if (table != plain) state.SkipWithError("differs from the plain loop");
     for (auto _ : state) {
         buildMixTable(0.5f, palette.data(), table.data());
         benchmark::DoNotOptimize(table.data());
@@ -43,7 +46,10 @@ void BM_BuildMixTablePlain(benchmark::State& state) {
 BENCHMARK(BM_BuildMixTablePlain)->Unit(benchmark::kMillisecond);
 
 void BM_BuildOverlayTable(benchmark::State& state) {
-    std::vector<uint8_t> palette = rampPalette(), table(65536);
+    std::vector<uint8_t> palette = rampPalette(), table(65536), plain(65536);
+    buildOverlayTable(palette.data(), table.data(), int(state.range(0)));
+    buildOverlayTablePlain(palette.data(), plain.data(), int(state.range(0)));
+    if (table != plain) state.SkipWithError("differs from the plain loop");
     for (auto _ : state) {
         buildOverlayTable(palette.data(), table.data(), int(state.range(0)));
         benchmark::DoNotOptimize(table.data());
