@@ -60,9 +60,9 @@ void ModuleRenderer::noteRow(uint64_t sliceStart) {
         queue.push_back({sliceStart, c->number});
 }
 
-bool ModuleRenderer::takeSync(uint64_t frame, uint32_t& number) {
+bool ModuleRenderer::takeSync(uint64_t frame, QueuedSync& event) {
     if (queue.empty() || queue.front().frame > frame) return false;
-    number = queue.front().number;
+    event = queue.front();
     queue.pop_front();
     return true;
 }

@@ -45,7 +45,7 @@ class ModuleRenderer {
     uint64_t position() const { return rendered; }
 
     // Takes the oldest queued event whose frame is at most `frame`; false when there is none.
-    bool takeSync(uint64_t frame, uint32_t& number);
+    bool takeSync(uint64_t frame, QueuedSync& event);
 
   private:
     void noteRow(uint64_t sliceStart);

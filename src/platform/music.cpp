@@ -60,9 +60,9 @@ uint64_t framesOf(uint64_t milliseconds) {
 }
 
 void releaseSyncs(uint64_t heardFrame) {
-    uint32_t number = 0;
-    while (module->takeSync(heardFrame, number))
-        syncCallback(number);
+    QueuedSync event{};
+    while (module->takeSync(heardFrame, event))
+        syncCallback(event.number);
 }
 
 // Renders up to `frame` in blocks, into the capture when there is one, else discarding.
