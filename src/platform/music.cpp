@@ -65,10 +65,13 @@ void releaseSyncs(uint64_t heardFrame) {
         syncCallback(event.number);
 }
 
-// Renders up to `frame` in blocks, into the capture when there is one, else discarding.
-void renderUpTo(uint64_t frame) {
-    while (module->position() < frame) {
-        size_t n = size_t(std::min<uint64_t>(frame - module->position(), kBlockFrames));
+// Renders through the slice that holds frame `due` (so a row that began by then has been
+// seen), in blocks, into the capture when there is one, else discarding. Then fires the events
+// of every row that began by `due`.
+void playUpTo(uint64_t due) {
+    const uint64_t end = (due / kSliceFrames + 1) * kSliceFrames;
+    while (module->position() < end) {
+        size_t n = size_t(std::min<uint64_t>(end - module->position(), kBlockFrames));
         if (wav.isOpen()) {
             module->render(block.data(), n);
             wav.write(block.data(), n);
@@ -76,6 +79,7 @@ void renderUpTo(uint64_t frame) {
             module->render(nullptr, n);
         }
     }
+    releaseSyncs(due);
 }
 
 void playToDevice() {
@@ -100,17 +104,14 @@ void playToClock() {
     while (player.running.load(std::memory_order_relaxed)) {
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
         uint64_t due = uint64_t(elapsed.count()) * kMusicRate / 1000000;
-        renderUpTo(due);
-        releaseSyncs(due);
+        playUpTo(due);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 void followVirtualTime(uint32_t now) {
     if (!playing) return;
-    uint64_t due = framesOf(uint32_t(now - virtualStart));
-    renderUpTo(due);
-    releaseSyncs(due);
+    playUpTo(framesOf(uint32_t(now - virtualStart)));
 }
 
 void openDevice() {
@@ -186,6 +187,7 @@ void musicPlay(void (*callback)(uint32_t)) {
         virtualStart = tickCount();
         setVirtualTimeListener(followVirtualTime);
         followingVirtualTime = true;
+        followVirtualTime(virtualStart); // the first row is heard now
         return;
     }
     player.running.store(true);
