@@ -204,4 +204,31 @@ TEST(Music, MutedShowStillHearsItsEventsAtRealTime) {
     fs::remove_all(dir);
 }
 
+// Through a device (SDL's dummy driver stands in for a sound card: it takes the sound at about
+// real time), each event waits until the queued sound, the device's buffer and the configured
+// latency have played: row 0 comes 30 + 11.6 ms + the queue after play starts, not at once.
+TEST(Music, DeviceEventsWaitUntilTheirRowIsHeard) {
+    fs::path dir = freshDirectory("device");
+    writeFile(dir / "velmora.s3m", syncTestFile({{0, 0, 0, 7}, {0, 1, 0, 8}, {0, 2, 0, 9}}));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    configureMusic(MusicConfig{});
+    heard.clear();
+    musicStartup();
+    musicLoad(dir.string(), "velmora.s3m");
+    timeBase = tickCount();
+    musicPlay(recordSync);
+    for (int wait = 0; wait < 300 && takeHeard().size() < 3; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    musicStop();
+    unsetenv("SDL_AUDIODRIVER");
+    std::vector<Heard> events = takeHeard();
+    ASSERT_EQ(events.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(events[i].number, 7 + i);
+        EXPECT_GE(events[i].time, i * kRowMs + 30) << "row " << i;
+    }
+    EXPECT_NE(heardOn, std::this_thread::get_id());
+    fs::remove_all(dir);
+}
+
 } // namespace
