@@ -62,7 +62,7 @@ uint64_t framesOf(uint64_t milliseconds) {
 void releaseSyncs(uint64_t heardFrame) {
     QueuedSync event{};
     while (module->takeSync(heardFrame, event))
-        syncCallback(event.number);
+        if (syncCallback) syncCallback(event.number);
 }
 
 // Renders through the slice that holds frame `due` (so a row that began by then has been
