@@ -10,6 +10,8 @@ ModuleRenderer::~ModuleRenderer() {
 }
 
 bool ModuleRenderer::load(std::vector<uint8_t> file, std::string& error) {
+    if (module) openmpt_module_destroy(module);
+    module = nullptr;
     table = scanSyncCommands(file.data(), file.size());
     stripSyncCommands(file, table);
     int code = 0;
@@ -26,7 +28,6 @@ bool ModuleRenderer::load(std::vector<uint8_t> file, std::string& error) {
     // bytes on every run. -1 repeats for ever (the soundtrack itself ends in a jump back).
     openmpt_module_ctl_set_integer(module, "dither", 0);
     openmpt_module_set_repeat_count(module, -1);
-    scratch.resize(2 * kSliceFrames);
     return true;
 }
 
@@ -34,7 +35,7 @@ void ModuleRenderer::render(int16_t* out, size_t frames) {
     while (frames > 0) {
         // Up to the next grid position, so every slice lies inside one grid slice.
         size_t n = std::min<size_t>(frames, kSliceFrames - rendered % kSliceFrames);
-        int16_t* target = out ? out : scratch.data();
+        int16_t* target = out ? out : scratch;
         size_t got =
             module ? openmpt_module_read_interleaved_stereo(module, kMusicRate, n, target) : 0;
         if (got < n) std::memset(target + 2 * got, 0, (n - got) * 2 * sizeof(int16_t));

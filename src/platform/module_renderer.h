@@ -55,5 +55,5 @@ class ModuleRenderer {
     uint64_t rendered = 0;
     int32_t lastOrder = -1, lastPattern = -1, lastRow = -1;
     std::deque<QueuedSync> queue;
-    std::vector<int16_t> scratch; // the discarded slices
+    int16_t scratch[2 * kSliceFrames]; // where discarded slices go
 };

@@ -104,7 +104,9 @@ TEST(ModuleRenderer, RefusesWhatIsNoModule) {
     EXPECT_FALSE(renderer.loaded());
     std::vector<int16_t> pcm(64, 7);
     renderer.render(pcm.data(), 32); // silence, no crash
+    renderer.render(nullptr, 100);
     EXPECT_EQ(pcm, std::vector<int16_t>(64, 0));
+    EXPECT_EQ(renderer.position(), 132u);
 }
 
 } // namespace
