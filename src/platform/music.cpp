@@ -115,17 +115,21 @@ void followVirtualTime(uint32_t now) {
 }
 
 void openDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    audioStarted = true;
-    SDL_AudioSpec want{};
-    want.freq = kMusicRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = uint16_t(kDeviceBufferFrames);
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the device wants.
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device) deviceFrames = have.samples;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        audioStarted = true;
+        SDL_AudioSpec want{};
+        want.freq = kMusicRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = uint16_t(kDeviceBufferFrames);
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts to whatever the device wants.
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device) deviceFrames = have.samples;
+    }
+    if (!device)
+        std::fprintf(stderr, "velmora: no audio device (%s); the music goes on silently\n",
+                     SDL_GetError());
 }
 
 std::string inDirectory(const std::string& dir, const char* name) {
