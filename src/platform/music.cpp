@@ -1,12 +1,217 @@
 #include "platform/music.h"
 
-// Placeholder until the module player lands: nothing plays and no event comes.
+#include "assets/files.h"
+#include "platform/module_renderer.h"
+#include "platform/ticks.h"
+#include "platform/wav_writer.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// Three ways to play, one renderer:
+// - an audio device: the player thread keeps SDL's queue filled and releases each sync event
+//   when the output has played its frame (the queue, SDL's device buffer and the configured
+//   latency still lie ahead of the last rendered frame);
+// - no device, or --mute: the player thread renders at real time and discards (or only
+//   captures) the sound, so the events keep coming at the times of their rows;
+// - virtual time (headless): nothing runs in the background; each advance of virtual time
+//   renders up to the new time on the main thread and fires the events due by then.
+// The player thread takes no lock the main thread waits on: the main thread only starts it and
+// joins it.
 namespace {
+
+constexpr uint32_t kDeviceBufferFrames = 512; // SDL's callback size: 11.6 ms
+constexpr uint32_t kQueueFrames = 2048;       // kept queued ahead of the device: 46 ms
+constexpr size_t kBlockFrames = 512;          // rendered per step of the player thread
+
 MusicConfig config;
+
+std::unique_ptr<ModuleRenderer> module; // the module handle: null when none is loaded
+bool playing = false;                   // the play handle
+void (*syncCallback)(uint32_t) = nullptr;
+
+bool audioStarted = false; // SDL's audio subsystem is ours to quit
+SDL_AudioDeviceID device = 0;
+uint32_t deviceFrames = 0;
+WavWriter wav;
+std::vector<int16_t> block; // one rendered block, for the device or the capture
+uint32_t virtualStart = 0;
+bool followingVirtualTime = false;
+
+// Stops the thread even when the process ends without musicStop.
+struct PlayerThread {
+    std::thread thread;
+    std::atomic<bool> running{false};
+    void stop() {
+        running.store(false);
+        if (thread.joinable()) thread.join();
+    }
+    ~PlayerThread() { stop(); }
+} player;
+
+uint64_t framesOf(uint64_t milliseconds) {
+    return milliseconds * kMusicRate / 1000;
 }
 
-void configureMusic(const MusicConfig& c) { config = c; }
-void musicStartup() {}
-void musicLoad(const std::string&, const char*) {}
-void musicPlay(void (*)(uint32_t)) {}
-void musicStop() {}
+void releaseSyncs(uint64_t heardFrame) {
+    QueuedSync event{};
+    while (module->takeSync(heardFrame, event))
+        if (syncCallback) syncCallback(event.number);
+}
+
+// Renders through the slice that holds frame `due` (so a row that began by then has been
+// seen), in blocks, into the capture when there is one, else discarding. Then fires the events
+// of every row that began by `due`.
+void playUpTo(uint64_t due) {
+    const uint64_t end = (due / kSliceFrames + 1) * kSliceFrames;
+    while (module->position() < end) {
+        size_t n = size_t(std::min<uint64_t>(end - module->position(), kBlockFrames));
+        if (wav.isOpen()) {
+            module->render(block.data(), n);
+            wav.write(block.data(), n);
+        } else {
+            module->render(nullptr, n);
+        }
+    }
+    releaseSyncs(due);
+}
+
+void playToDevice() {
+    const uint64_t ahead = deviceFrames + framesOf(uint64_t(std::max(config.latencyMs, 0)));
+    while (player.running.load(std::memory_order_relaxed)) {
+        uint32_t queued = SDL_GetQueuedAudioSize(device) / 4;
+        while (queued < kQueueFrames) {
+            module->render(block.data(), kBlockFrames);
+            wav.write(block.data(), kBlockFrames);
+            SDL_QueueAudio(device, block.data(), uint32_t(kBlockFrames * 4));
+            queued += kBlockFrames;
+        }
+        uint64_t pending = queued + ahead;
+        if (module->position() > pending) releaseSyncs(module->position() - pending);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void playToClock() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    while (player.running.load(std::memory_order_relaxed)) {
+        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        uint64_t due = uint64_t(elapsed.count()) * kMusicRate / 1000000;
+        playUpTo(due);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void followVirtualTime(uint32_t now) {
+    if (!playing) return;
+    playUpTo(framesOf(uint32_t(now - virtualStart)));
+}
+
+void openDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        audioStarted = true;
+        SDL_AudioSpec want{};
+        want.freq = kMusicRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = uint16_t(kDeviceBufferFrames);
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts to whatever the device wants.
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device) deviceFrames = have.samples;
+    }
+    if (!device)
+        std::fprintf(stderr, "velmora: no audio device (%s); the music goes on silently\n",
+                     SDL_GetError());
+}
+
+std::string inDirectory(const std::string& dir, const char* name) {
+    if (dir.empty() || dir == ".") return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool readWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+[[noreturn]] void failLoad(const char* format, const char* name) {
+    char detail[512];
+    std::snprintf(detail, sizeof detail, format, name);
+    musicStop(); // made whatever the handles hold, before the report
+    fatalError(38, detail);
+    std::abort(); // 38 always ends the process
+}
+
+} // namespace
+
+void configureMusic(const MusicConfig& c) {
+    config = c;
+}
+
+void musicStartup() {
+    block.assign(2 * kBlockFrames, 0);
+    if (!config.wavPath.empty() && !wav.open(config.wavPath, kMusicRate))
+        std::fprintf(stderr, "velmora: cannot write %s; the sound is not captured\n",
+                     config.wavPath.c_str());
+    // Headless opens no device; a muted show needs none.
+    if (!virtualTimeActive() && !config.mute) openDevice();
+}
+
+void musicLoad(const std::string& directory, const char* name) {
+    std::string path = inDirectory(directory, name);
+    if (!fileExists(path.c_str())) failLoad("File not found: %s.", name);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    auto loaded = std::make_unique<ModuleRenderer>();
+    if (!readWhole(path, bytes) || !loaded->load(std::move(bytes), error))
+        failLoad("Not a module: %s.", name);
+    module = std::move(loaded);
+}
+
+void musicPlay(void (*callback)(uint32_t)) {
+    if (!module || playing) return;
+    syncCallback = callback;
+    playing = true;
+    if (virtualTimeActive()) {
+        virtualStart = tickCount();
+        setVirtualTimeListener(followVirtualTime);
+        followingVirtualTime = true;
+        followVirtualTime(virtualStart); // the first row is heard now
+        return;
+    }
+    player.running.store(true);
+    if (device) {
+        SDL_PauseAudioDevice(device, 0);
+        player.thread = std::thread(playToDevice);
+    } else {
+        player.thread = std::thread(playToClock);
+    }
+}
+
+void musicStop() {
+    player.stop();
+    if (followingVirtualTime) setVirtualTimeListener(nullptr);
+    followingVirtualTime = false;
+    playing = false;
+    if (device) SDL_CloseAudioDevice(device);
+    device = 0;
+    module.reset();
+    wav.close();
+    if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioStarted = false;
+}

@@ -3,9 +3,11 @@
 //
 //   musicStartup()          start the audio side (never fails; no device means silence)
 //   musicLoad(dir, name)    load the module; a missing file makes the stop calls, then fatal
-//                           error 38 "MIDAS Error." with "File not found: <name>."
+//                           error 38 "MIDAS Error." with "File not found: <name>." (a file
+//                           that is no module: "Not a module: <name>.")
 //   musicPlay(onSync)       play in the background; each sync command reaches onSync with its
-//                           number when its row is heard (on the audio thread)
+//                           number when its row is heard (on the player's thread; headless, on
+//                           the main thread as virtual time reaches the row)
 //   musicStop()             stop, free, close; safe when nothing is loaded or playing
 #include <cstdint>
 #include <string>

@@ -1,0 +1,69 @@
+#include "platform/module_renderer.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <cstring>
+
+ModuleRenderer::~ModuleRenderer() {
+    if (module) openmpt_module_destroy(module);
+}
+
+bool ModuleRenderer::load(std::vector<uint8_t> file, std::string& error) {
+    if (module) openmpt_module_destroy(module);
+    module = nullptr;
+    table = scanSyncCommands(file.data(), file.size());
+    stripSyncCommands(file, table);
+    int code = 0;
+    const char* message = nullptr;
+    module = openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent,
+                                                nullptr, openmpt_error_func_store, nullptr, &code,
+                                                &message, nullptr);
+    if (!module) {
+        error = message ? message : "not a module";
+        if (message) openmpt_free_string(message);
+        return false;
+    }
+    // The library's default dither draws random numbers: the same module would give other
+    // bytes on every run. -1 repeats for ever (the soundtrack itself ends in a jump back).
+    openmpt_module_ctl_set_integer(module, "dither", 0);
+    openmpt_module_set_repeat_count(module, -1);
+    return true;
+}
+
+void ModuleRenderer::render(int16_t* out, size_t frames) {
+    while (frames > 0) {
+        // Up to the next grid position, so every slice lies inside one grid slice.
+        size_t n = std::min<size_t>(frames, kSliceFrames - rendered % kSliceFrames);
+        int16_t* target = out ? out : scratch;
+        size_t got =
+            module ? openmpt_module_read_interleaved_stereo(module, kMusicRate, n, target) : 0;
+        if (got < n) std::memset(target + 2 * got, 0, (n - got) * 2 * sizeof(int16_t));
+        if (module) noteRow(rendered - rendered % kSliceFrames);
+        rendered += n;
+        frames -= n;
+        if (out) out += 2 * n;
+    }
+}
+
+// The library reports the row of the last tick it rendered: a change means the new row began
+// inside the slice just rendered.
+void ModuleRenderer::noteRow(uint64_t sliceStart) {
+    int32_t order = openmpt_module_get_current_order(module);
+    int32_t pattern = openmpt_module_get_current_pattern(module);
+    int32_t row = openmpt_module_get_current_row(module);
+    if (order == lastOrder && pattern == lastPattern && row == lastRow) return;
+    lastOrder = order;
+    lastPattern = pattern;
+    lastRow = row;
+    SyncRow syncs = syncRow(table, pattern, row);
+    for (const SyncCommand* c = syncs.first; c != syncs.last; ++c)
+        queue.push_back({sliceStart, c->number});
+}
+
+bool ModuleRenderer::takeSync(uint64_t frame, QueuedSync& event) {
+    if (queue.empty() || queue.front().frame > frame) return false;
+    event = queue.front();
+    queue.pop_front();
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// ModuleRenderer: one loaded module rendered to 44.1 kHz stereo 16-bit PCM, with the frame
+// position of every sync command it plays.
+//
+// The module's sync cells are read from its patterns and emptied before the music library sees
+// the file, so the library plays no command there. Rendering goes in slices of kSliceFrames on
+// a fixed grid of frame positions; after each slice the library's order, pattern and row are
+// compared with the last ones, and a row change queues the row's sync numbers at the start of
+// the slice in which the row began. The grid makes the frames of the events independent of how
+// the caller splits its requests, and output is not dithered, so the same module and the same
+// frame counts give the same bytes and the same events.
+#include "platform/s3m_sync.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct openmpt_module;
+
+constexpr int kMusicRate = 44100;
+constexpr int kSliceFrames = 32; // 0.73 ms: the precision of an event's frame
+
+struct QueuedSync {
+    uint64_t frame; // the row began in [frame, frame + kSliceFrames)
+    uint32_t number;
+};
+
+class ModuleRenderer {
+  public:
+    ModuleRenderer() = default;
+    ModuleRenderer(const ModuleRenderer&) = delete;
+    ModuleRenderer& operator=(const ModuleRenderer&) = delete;
+    ~ModuleRenderer();
+
+    // False when the library cannot read the file (error tells why).
+    bool load(std::vector<uint8_t> file, std::string& error);
+    bool loaded() const { return module != nullptr; }
+    const SyncTable& syncs() const { return table; }
+
+    // Renders `frames` stereo frames (interleaved left, right) into out, or discards them when
+    // out is null. The module loops for ever; past an end it would render silence.
+    void render(int16_t* out, size_t frames);
+    uint64_t position() const { return rendered; }
+
+    // Takes the oldest queued event whose frame is at most `frame`; false when there is none.
+    bool takeSync(uint64_t frame, QueuedSync& event);
+
+  private:
+    void noteRow(uint64_t sliceStart);
+
+    openmpt_module* module = nullptr;
+    SyncTable table;
+    uint64_t rendered = 0;
+    int32_t lastOrder = -1, lastPattern = -1, lastRow = -1;
+    std::deque<QueuedSync> queue;
+    int16_t scratch[2 * kSliceFrames]; // where discarded slices go
+};

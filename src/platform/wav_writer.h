@@ -1,0 +1,26 @@
+#pragma once
+// WavWriter: 16-bit stereo PCM written to a WAV file as it comes. The sizes in the header are
+// filled in by close(); a file that would pass the format's 4 GiB limit stops growing there.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class WavWriter {
+  public:
+    WavWriter() = default;
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+    ~WavWriter() { close(); }
+
+    // False when the file cannot be created.
+    bool open(const std::string& path, int rate);
+    bool isOpen() const { return file != nullptr; }
+    // Interleaved left, right.
+    void write(const int16_t* frames, size_t count);
+    void close();
+
+  private:
+    std::FILE* file = nullptr;
+    uint32_t dataBytes = 0;
+    int sampleRate = 0;
+};
