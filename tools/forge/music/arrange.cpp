@@ -155,10 +155,39 @@ std::vector<std::vector<int>> voiceChords(const std::vector<Chord>& chords, int 
 
 const int kPadChannels[3] = {kChPad1, kChPad2, kChPad3};
 
+void setHarmony(Section& s, int bar, const std::vector<Chord>& chords, int barsPerChord) {
+    for (size_t i = 0; i < chords.size(); i++)
+        for (int k = 0; k < barsPerChord; k++) {
+            size_t b = size_t(bar + int(i) * barsPerChord + k);
+            if (b >= s.harmony.size()) s.harmony.resize(b + 1);
+            s.harmony[b] = chords[i];
+        }
+}
+
+bool isChordTone(const Chord& c, int pitch) {
+    for (int iv : c.intervals)
+        if (((pitch - c.root - iv) % 12 + 12) % 12 == 0) return true;
+    return false;
+}
+
+// A pitch that is no chord tone but lies a semitone from one.
+bool rubs(const Chord& c, int pitch) {
+    return !isChordTone(c, pitch) && (isChordTone(c, pitch - 1) || isChordTone(c, pitch + 1));
+}
+
+int nearestChordTone(const Chord& c, int pitch) {
+    for (int d = 1; d < 12; d++) {
+        if (isChordTone(c, pitch - d)) return pitch - d;
+        if (isChordTone(c, pitch + d)) return pitch + d;
+    }
+    return pitch;
+}
+
 } // namespace
 
 void padChords(Section& s, int bar, const std::vector<Chord>& chords, int barsPerChord,
                uint8_t instrument, int volume, int transpose) {
+    setHarmony(s, bar, chords, barsPerChord);
     std::vector<std::vector<int>> voicings = voiceChords(chords, transpose);
     for (size_t i = 0; i < voicings.size(); i++) {
         int row = (bar + int(i) * barsPerChord) * kRowsPerBar;
@@ -170,6 +199,7 @@ void padChords(Section& s, int bar, const std::vector<Chord>& chords, int barsPe
 
 void comp(Section& s, int bar, const std::vector<Chord>& chords, const std::string& rhythm,
           uint8_t instrument, int volume, int transpose) {
+    setHarmony(s, bar, chords, 1);
     std::vector<std::vector<int>> voicings = voiceChords(chords, transpose);
     for (size_t i = 0; i < voicings.size(); i++)
         for (int r = 0; r < kRowsPerBar; r++) {
@@ -204,7 +234,8 @@ void bassLine(Section& s, int bar, const std::vector<Chord>& chords, const std::
                     : ch == '3' ? third
                     : ch == '7' ? seventh
                                 : -1;
-            if (p >= 0) s.note(row, kChBass, p, kBass, volume);
+            // The bass sample is dense below 200 Hz: a quarter off keeps it under the kick.
+            if (p >= 0) s.note(row, kChBass, p, kBass, volume * 3 / 4);
             if (ch == '^') s.cut(row, kChBass);
         }
     }
@@ -234,31 +265,38 @@ void arpeggio(Section& s, int bar, const std::vector<Chord>& chords, int every,
 
 int melody(Section& s, int row, const Key& key, const std::string& tokens, int stepRows,
            uint8_t instrument, int volume, int channel) {
+    std::vector<std::string> list;
     std::istringstream in(tokens);
     std::string t;
-    while (in >> t) {
-        if (t == "|") continue;
-        if (t == "-") s.cut(row, channel);
-        if (t != "." && t != "-") {
-            int shift = 0, octave = 0, degree = 0;
-            for (char c : t) {
-                if (c == '#')
-                    shift++;
-                else if (c == 'b')
-                    shift--;
-                else if (c == '+' || c == '\'')
-                    octave++;
-                else if (c == '_')
-                    octave--;
-                else if (c >= '1' && c <= '7')
-                    degree = c - '0';
-            }
-            if (degree > 0)
-                s.note(row, channel,
-                       key.tonic + key.scale[size_t(degree - 1)] + shift + 12 * octave, instrument,
-                       volume);
+    while (in >> t)
+        if (t != "|") list.push_back(t);
+    for (size_t i = 0; i < list.size(); i++, row += stepRows) {
+        const std::string& token = list[i];
+        if (token == "-") s.cut(row, channel);
+        if (token == "." || token == "-") continue;
+        int shift = 0, octave = 0, degree = 0;
+        for (char c : token) {
+            if (c == '#')
+                shift++;
+            else if (c == 'b')
+                shift--;
+            else if (c == '+' || c == '\'')
+                octave++;
+            else if (c == '_')
+                octave--;
+            else if (c >= '1' && c <= '7')
+                degree = c - '0';
         }
-        row += stepRows;
+        if (degree == 0) continue;
+        int pitch = key.tonic + key.scale[size_t(degree - 1)] + shift + 12 * octave;
+        size_t held = 1;
+        while (i + held < list.size() && list[i + held] == ".")
+            held++;
+        size_t bar = size_t(row / kRowsPerBar);
+        bool strong = row % (kRowsPerBar / 2) == 0 || int(held) * stepRows >= kRowsPerBeat;
+        if (strong && bar < s.harmony.size() && rubs(s.harmony[bar], pitch))
+            pitch = nearestChordTone(s.harmony[bar], pitch);
+        s.note(row, channel, pitch, instrument, volume);
     }
     return row;
 }

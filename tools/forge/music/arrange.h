@@ -64,7 +64,8 @@ struct Section {
     std::vector<Row> rows;
     std::vector<uint8_t> beatTempo; // tempo of every beat, set by the timeline
     std::vector<SyncMark> syncs;
-    int loopRow = -1; // closing part: the loop starts here (a pattern start)
+    std::vector<Chord> harmony; // chord of every bar, as the chord helpers last wrote it
+    int loopRow = -1;           // closing part: the loop starts here (a pattern start)
 
     Section(int sceneIndex, int beatCount, int nominalTempo);
     int bars() const { return (beats + 3) / 4; }
@@ -111,7 +112,9 @@ void arpeggio(Section& s, int bar, const std::vector<Chord>& chords, int every,
 
 // Melody in scale degrees, tokens separated by blanks, each token `stepRows` rows long:
 // "1".."7" degree, "#4"/"b7" altered, "+"/"'" an octave up, "_" an octave down (repeatable),
-// "." hold, "-" cut. Returns the row after the last token.
+// "." hold, "-" cut. A note on a strong beat (every half bar) or held a beat or longer that
+// rubs a semitone against the bar's chord moves to the nearest chord tone. Returns the row
+// after the last token.
 int melody(Section& s, int row, const Key& key, const std::string& tokens, int stepRows,
            uint8_t instrument, int volume, int channel = kChLead);
 

@@ -240,16 +240,18 @@ int periods(double secondsWanted) {
     return int(secondsWanted * kPitchedRate / kPeriod + 0.5) * kPeriod;
 }
 
+// A plucked synth bass that dies away by itself; played two octaves down it lasts four times
+// as long, as a bass note should.
 S3mSample bass() {
-    int attack = periods(0.2), loop = 8 * kPeriod;
+    int n = periods(1.4);
     auto amp = [](int k, double t) {
-        double bright = 0.55 + 0.4 * std::exp(-t / 0.05); // the filter closes after the pluck
-        return std::pow(bright, k - 1) / k;
+        double bright = 0.5 + 0.4 * std::exp(-t / 0.04); // the filter closes after the pluck
+        return std::pow(bright, k - 1) / k * std::exp(-t / 0.45) * std::min(1.0, t / 0.003);
     };
-    std::vector<double> s = additive(attack + loop, {1.0}, 14, amp);
+    std::vector<double> s = additive(n, {1.0}, 14, amp);
     for (double& v : s)
-        v = std::tanh(1.3 * v);
-    return looped("bass", s, attack, 56);
+        v = std::tanh(1.5 * v);
+    return oneShot("bass", s, kPitchedRate, 56);
 }
 
 // A slow-beating ensemble: detuned voices complete 256 +- d cycles in a loop of 256 periods.

@@ -33,7 +33,7 @@ bool assemble(const std::vector<Section>& sections, const Timeline& timeline, S3
     m.initialSpeed = 6;
     m.initialTempo = sections.front().beatTempo.front();
     m.globalVolume = 64;
-    m.masterVolume = 0x80 | 0x30;
+    m.masterVolume = 0x80 | 0x30; // stereo, the ST3 default level
     const uint8_t pan[kChannelCount] = {8, 8, 10, 6, 8, 4, 11, 7, 6, 10, 4, 11, 8, 8, 8};
     for (int ch = 0; ch < kChannelCount; ch++)
         m.pan[size_t(ch)] = pan[ch];

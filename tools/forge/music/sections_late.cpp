@@ -44,9 +44,9 @@ Section anim1Section() {
     Key d = minorKey(74);
     std::string phrase =
         "5 . . 4 3 . 1 . | 4 . . 3 2 . 7_ . | 3 . . 2 1 . 5_ . | 1 . . . . . - . | "
-        "6_ . 1 . 3 . 5 . | 5 . 4 . 3 . 1 . | 4 . . 3 4 . 6 . | #3 . . . . . - .";
+        "6_ . 1 . 3 . 5 . | 5 . 4 . 3 . 1 . | 4 . . 3 4 . 6 . | #7_ . . . . . - .";
     melody(s, 8 * 16, d, phrase, 2, kFlute, 32);
-    melody(s, 16 * 16, d, phrase, 2, kLead, 26);
+    melody(s, 16 * 16, d, phrase.substr(0, phrase.find("| 4 . . 3")), 2, kLead, 26);
     echoLead(s, 8 * 16, 22 * 16, 3, 40);
     // The mosaic: the band stops, the chords ring.
     s.cut(22 * 16, kChLead);
