@@ -297,6 +297,9 @@ int melody(Section& s, int row, const Key& key, const std::string& tokens, int s
         if (strong && bar < s.harmony.size() && rubs(s.harmony[bar], pitch))
             pitch = nearestChordTone(s.harmony[bar], pitch);
         s.note(row, channel, pitch, instrument, volume);
+        // Long notes sing: a gentle vibrato from their second beat on.
+        for (int r = kRowsPerBeat; r < int(held) * stepRows; r++)
+            s.effect(row + r, channel, 'H', 0x61);
     }
     return row;
 }

@@ -38,6 +38,7 @@ Section catedralSection() {
                                         "Dm Bb Gm A7 | Dm Dm");
     padChords(s, 0, ch, 1, kOrgan, 20, -4);
     s.note(0, kChPerc, 57, kBoom, 44);
+    arpeggio(s, 1, chordRun(ch, 1, 3), 4, "0123", 74, kBell, 14, kChBell);
     bassLine(s, 4, chordRun(ch, 4, 17), "R.......R.......", 36, 44);
     drums(s, 4, 16, kChKick, kKick, "x.......x.......", 52);
     drums(s, 12, 8, kChSnare, kSnare, "........x.......", 34);
@@ -111,6 +112,8 @@ Section spiralSection() {
            "1+ . 7 . 5 . 3 . | 1+ . 7 . 6 . 3 . | 4 . 6 . 1+ . 6 . | #7 . . . 2+ . 5 -",
            2, kLead, 30);
     echoLead(s, 2 * 16, 14 * 16, 3, 40);
+    fill(s, 6 * 16, 44);
+    fill(s, 10 * 16, 44);
     s.sync(2 * 16, 2);
     s.sync(6 * 16, 3);
     s.sync(10 * 16, 4);

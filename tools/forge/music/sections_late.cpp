@@ -53,6 +53,7 @@ Section anim1Section() {
     padChords(s, 22, chordRun(ch, 6, 2), 1, kPad, 22);
     arpeggio(s, 22, chordRun(ch, 6, 2), 2, "0123", 62, kBell, 18);
     for (int bar : {4, 8, 12, 16, 20}) {
+        if (bar > 4) fill(s, bar * 16, 40);
         s.sync(bar * 16, 1);
         s.note(bar * 16, kChPerc, 60, kCrash, 24);
     }
@@ -72,7 +73,7 @@ Section groupSection() {
     std::vector<Chord> ch = parseChords("G D Em C");
     impact(s, 0, 36);
     padChords(s, 0, chordRun(ch, 0, 13), 1, kPad, 18);
-    comp(s, 1, chordRun(ch, 1, 12), "..x...x...x...x.", kPiano, 18, 5);
+    arpeggio(s, 1, chordRun(ch, 1, 11), 2, ".2.3.4.3", 67, kPiano, 18);
     bassLine(s, 1, chordRun(ch, 1, 12), "R..R..R.R..5..O.", 36, 42);
     drums(s, 1, 12, kChKick, kKick, "x...x...x...x...", 52);
     drums(s, 1, 12, kChSnare, kClap, "....x.......x...", 38);
@@ -143,6 +144,7 @@ Section esferaSection() {
            "4 . . 5 6 . 7 . | 7 . . 6 5 . . . | 5 . 6 . 7 . 1+ . | #7 . . . . . - .",
            2, kLead, 28);
     echoLead(s, 16 * 16, 24 * 16, 3, 40);
+    fill(s, 20 * 16, 40);
     snareRoll(s, 24 * 16, 2, 20, 44);
     return s;
 }
@@ -154,7 +156,7 @@ Section lletresSection() {
     std::vector<Chord> ch = parseChords("Em C G D | Em C Am B | Em C G D | Em C Am B");
     impact(s, 0, 36);
     padChords(s, 0, ch, 1, kPad, 18);
-    comp(s, 2, chordRun(ch, 2, 12), "x..x..x...x..x..", kPiano, 16, 7);
+    arpeggio(s, 2, chordRun(ch, 2, 10), 2, "2.4.35.4", 64, kPiano, 16);
     bassLine(s, 2, chordRun(ch, 2, 12), "R..R..5.R..O..5.", 36, 42);
     drums(s, 2, 12, kChKick, kKick, "x.....x.x.......", 52);
     drums(s, 2, 12, kChSnare, kSnare, "....x.......x...", 38);
@@ -165,6 +167,7 @@ Section lletresSection() {
            "1 . 5_ . 1 . 2 3 | 3 . 5 . 6 . 5 . | 4 . 3 . 2 . 1 . | #7_ . . . . . - .",
            2, kLead, 28);
     echoLead(s, 4 * 16, 12 * 16, 3, 40);
+    fill(s, 12 * 16, 40);
     for (int bar : {2, 4, 6, 8, 10}) {
         s.sync(bar * 16, 1);
         s.note(bar * 16, kChPerc, 60, kCrash, 24);
@@ -206,7 +209,7 @@ Section closingSection() {
     s.loopRow = 64;
     const int loop = 4; // first bar of the loop
     padChords(s, loop, ch, 1, kPad, 20);
-    comp(s, loop, ch, "..x...x...x...x.", kPiano, 16, 7);
+    arpeggio(s, loop, ch, 2, ".2.3.4.3", 64, kPiano, 16);
     bassLine(s, loop, ch, "R..R..R.R..5..O.", 36, 40);
     drums(s, loop, 16, kChKick, kKick, "x.....x...x.....", 48);
     drums(s, loop, 16, kChSnare, kSnare, "....x.......x...", 36);
@@ -220,5 +223,7 @@ Section closingSection() {
            "4 . . 5 6 . 4 . | #5 . . . 7 . #5 . | 6 . . . . . . . | . . . . . . - .",
            2, kLead, 28);
     echoLead(s, loop * 16, 20 * 16, 3, 40);
+    for (int bar = loop + 4; bar <= loop + 16; bar += 4)
+        fill(s, bar * 16, 36);
     return s;
 }
