@@ -73,10 +73,11 @@ TEST(Soundtrack, EndEventsMeetTheScenesOwnEnds) {
         ASSERT_FALSE(ev.empty()) << spec.name;
         EXPECT_EQ(ev.back().value, spec.endEvent) << spec.name;
         if (spec.end == SceneEnd::ItselfAndEvent) {
-            // Never after the scene's own end (it would reach the next scene), and close to it.
+            // Before the scene's own end with room to spare (after it, the event would reach
+            // the next scene), yet close to it.
             double own = start + sceneSeconds(spec.clockEnd, spec.speed);
-            EXPECT_LE(ev.back().time, own) << spec.name;
-            EXPECT_GT(ev.back().time, own - 0.05) << spec.name;
+            EXPECT_LE(ev.back().time, own - 0.2) << spec.name;
+            EXPECT_GT(ev.back().time, own - 0.35) << spec.name;
         }
     }
     // The mosaic comes after clock 5700 of Anim1, the end four seconds later.

@@ -55,11 +55,12 @@ void planTempos(std::vector<Section>& sections) {
         double fixedTime = fixed * beatSeconds(s.tempo);
         if (s.scene < kSceneCount && kScenes[s.scene].end != SceneEnd::Music && fixed < s.beats) {
             const SceneSpec& spec = kScenes[s.scene];
-            // The scene starts one frame into the section; one that ends itself with no event
-            // hands over a frame after its end, so its section ends a little late.
+            // The scene starts one frame into the section. One that ends itself with no event
+            // hands over a frame after its end, so its section ends a little late; the end
+            // event of one that has such an event comes a little before its end.
             double end = kFrameSeconds + sceneSeconds(spec.clockEnd, spec.speed);
             bool early = spec.end == SceneEnd::ItselfAndEvent;
-            if (!early) end += kFrameSeconds;
+            end += early ? -kEndEventLead : kFrameSeconds;
             fitBeats(&s.beatTempo[size_t(fixed)], s.beats - fixed, end - fixedTime, early);
         }
     }
@@ -140,12 +141,16 @@ std::string timelineText(const Timeline& tl) {
     for (int i = 0; i < kSceneCount; i++) {
         const SceneSpec& spec = kScenes[i];
         const TimelineScene& s = tl.scenes[size_t(i)];
-        std::snprintf(line, sizeof line,
-                      "\nscene %2d %-9s start %8.3f  length %7.3f  end %8.3f  (%s)\n", i, spec.name,
-                      s.start, s.end - s.start, s.end,
-                      spec.end == SceneEnd::Music    ? "ended by the music"
-                      : spec.end == SceneEnd::Itself ? "ends itself"
-                                                     : "ends itself, with an end event");
+        std::snprintf(line, sizeof line, "\nscene %2d %-9s start %8.3f  length %7.3f  end %8.3f\n",
+                      i, spec.name, s.start, s.end - s.start, s.end);
+        out += line;
+        if (spec.clockEnd)
+            std::snprintf(line, sizeof line, "  ends itself at clock %d, speed %.3f: %.3f s%s\n",
+                          spec.clockEnd, double(spec.speed),
+                          sceneSeconds(spec.clockEnd, spec.speed),
+                          spec.endEvent ? "; its end event comes just before" : "");
+        else
+            std::snprintf(line, sizeof line, "  ended by the music\n");
         out += line;
         for (const TimelineEvent& e : tl.events)
             if (e.scene == i) {

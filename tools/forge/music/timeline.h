@@ -29,6 +29,13 @@ extern const SceneSpec kScenes[kSceneCount];
 // One display frame at speed 1, in seconds (1 / 69.68641 frames per second).
 constexpr double kFrameSeconds = 1.0 / 69.68641;
 
+// How long before a scene's own end its end event comes. A scene that ends itself moves on
+// at once, so an end event that came after that would reach the next scene and end it too
+// (153 ends Foc, Lletres and Anim2 as well); coming a little early only trims the last
+// frames. The lead covers the player's timing (rounding of its tick lengths, the blocks it
+// renders) and the small lag of the scenes' starts.
+constexpr double kEndEventLead = 0.25;
+
 // Length in seconds of a scene that ends itself at `clockEnd` with `speed`.
 double sceneSeconds(int clockEnd, float speed);
 
