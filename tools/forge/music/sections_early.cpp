@@ -3,8 +3,9 @@
 
 Section grupNameSection() {
     // A minor. The title flashes at every stage change, each 100 clock units (1.04 s at speed
-    // 1.38): at 115 BPM those are half notes, so the first 18 beats keep that tempo exactly.
-    Section s(0, 31, 115);
+    // 1.38): at 115 BPM those are half notes, and thirty beats fill the scene, so the last bar
+    // has two beats.
+    Section s(0, 30, 115);
     s.fixedBeats = 18;
     std::vector<Chord> ch = parseChords("Am F C G Am F Dm E");
     s.note(0, kChPerc, 60, kBoom, 40);
@@ -20,12 +21,12 @@ Section grupNameSection() {
         s.note(row, kChBell, 72 + (c.root + 3) % 12 - 3, kBell, 20);
     }
     bassLine(s, 1, chordRun(ch, 1, 7), "R.RO..R.R.RO..5.", 36, 40);
-    melody(s, 64, minorKey(69),
-           "5 . 3 . 1 . 3 5 | 6 . . 5 3 . 1 . | 4 . 6 . 1+ . 6 4 | 5 . . . #7_ .", 2, kLead, 28);
-    echoLead(s, 0, 124, 3, 40);
+    melody(s, 64, minorKey(69), "5 . 3 . 1 . 3 5 | 6 . . 5 3 . 1 . | 4 . 6 . 1+ . 6 4 | #7_ . . -",
+           2, kLead, 28);
+    echoLead(s, 0, 120, 3, 40);
     // The countdown of the last stages: a snare roll and a riser into the cathedral.
-    snareRoll(s, 124, 6, 14, 50);
-    riseInto(s, 124, 36);
+    snareRoll(s, 120, 6, 14, 50);
+    riseInto(s, 120, 36);
     return s;
 }
 

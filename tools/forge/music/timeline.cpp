@@ -32,18 +32,27 @@ double beatSeconds(int tempo) {
     return 60.0 / tempo;
 }
 
-// Fits `beats` beats into `duration` seconds: every beat takes the whole tempo nearest to what
-// the remaining time asks, so the tempo never moves by more than a step; the last beat rounds
-// towards `early` (end no later than the target) or late (no earlier).
+// Fits `beats` beats into `duration` seconds with whole tempos: a run of beats at one tempo,
+// then a run one step slower (a change nobody hears), and a last beat that lands the end,
+// rounded towards `early` (no later than the target) or late (no earlier).
 void fitBeats(uint8_t* tempo, int beats, double duration, bool early) {
+    double ideal = 60.0 * beats / duration;
+    int slow = int(std::floor(ideal));
+    int fast = slow + 1;
+    int best = 0;
+    double bestGap = 1e9;
+    for (int x = 0; x < beats; x++) { // x beats at `fast`, the rest but the last at `slow`
+        double rest = duration - x * beatSeconds(fast) - (beats - 1 - x) * beatSeconds(slow);
+        double gap = std::fabs(rest - duration / beats);
+        if (gap < bestGap) bestGap = gap, best = x;
+    }
     double elapsed = 0;
-    for (int b = 0; b < beats; b++) {
-        double perBeat = (duration - elapsed) / (beats - b);
-        double ideal = 60.0 / std::max(perBeat, 60.0 / 255.0);
-        double t = b + 1 < beats ? std::round(ideal) : early ? std::ceil(ideal) : std::floor(ideal);
-        tempo[b] = uint8_t(std::clamp(t, 32.0, 255.0));
+    for (int b = 0; b + 1 < beats; b++) {
+        tempo[b] = uint8_t(std::clamp(b < best ? fast : slow, 32, 255));
         elapsed += beatSeconds(tempo[b]);
     }
+    double last = 60.0 / std::max(duration - elapsed, 60.0 / 255.0);
+    tempo[beats - 1] = uint8_t(std::clamp(early ? std::ceil(last) : std::floor(last), 32.0, 255.0));
 }
 
 } // namespace
