@@ -45,7 +45,7 @@ Section anim1Section() {
     std::string phrase =
         "5 . . 4 3 . 1 . | 4 . . 3 2 . 7_ . | 3 . . 2 1 . 5_ . | 1 . . . . . - . | "
         "6_ . 1 . 3 . 5 . | 5 . 4 . 3 . 1 . | 4 . . 3 4 . 6 . | #7_ . . . . . - .";
-    melody(s, 8 * 16, d, phrase, 2, kFlute, 32);
+    melody(s, 8 * 16, d, phrase, 2, kFlute, 28);
     melody(s, 16 * 16, d, phrase.substr(0, phrase.find("| 4 . . 3")), 2, kLead, 26);
     echoLead(s, 8 * 16, 22 * 16, 3, 40);
     // The mosaic: the band stops, the chords ring.
@@ -189,7 +189,7 @@ Section anim2Section() {
     drums(s, 2, 6, kChKick, kKick, "x.........x.....", 44);
     drums(s, 2, 6, kChSnare, kClap, "........x.......", 30);
     drums(s, 2, 6, kChHat, kHatClosed, "-.x.-.x.-.x.-.x.", 14);
-    Key a = majorKey(81);
+    Key a = majorKey(69);
     melody(s, 0, a,
            "3 . . . 5 . . . | 6 . . 5 3 . . . | 2 . . . 3 . 5 . | 5 . . . . . - . | "
            "3 . . . 5 . . . | 6 . . 1+ 7 . 6 . | 5 . . 3 4 . 3 . | 2 . . . . . - .",
