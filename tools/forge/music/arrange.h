@@ -68,7 +68,6 @@ struct Section {
     int loopRow = -1;           // closing part: the loop starts here (a pattern start)
 
     Section(int sceneIndex, int beatCount, int nominalTempo);
-    int bars() const { return (beats + 3) / 4; }
     bool has(int row) const { return row >= 0 && row < int(rows.size()); }
 
     // Notes are MIDI numbers (60 = C-4); volume 0..64.
@@ -99,8 +98,9 @@ void comp(Section& s, int bar, const std::vector<Chord>& chords, const std::stri
 // Volume of the pad channels falling from `from` to `to` over [row, row + rows).
 void padFade(Section& s, int row, int rows, int from, int to);
 
-// Bass: 16 steps per bar; 'R' root, '5' fifth, 'O' octave, '3' third, '7' seventh, 'b' the
-// note below the next root (a lead-in), '^' note cut, '.' hold. One chord per bar.
+// Bass: 16 steps per bar; 'R' root, '5' fifth, 'O' octave, '3' third, '7' seventh, '^' note
+// cut, '.' lets the note ring. One chord per bar; the root lies from the G# below the C
+// `octaveBase` up to the G above it.
 void bassLine(Section& s, int bar, const std::vector<Chord>& chords, const std::string& steps,
               int octaveBase, int volume);
 
@@ -113,8 +113,8 @@ void arpeggio(Section& s, int bar, const std::vector<Chord>& chords, int every,
 // Melody in scale degrees, tokens separated by blanks, each token `stepRows` rows long:
 // "1".."7" degree, "#4"/"b7" altered, "+"/"'" an octave up, "_" an octave down (repeatable),
 // "." hold, "-" cut. A note on a strong beat (every half bar) or held a beat or longer that
-// rubs a semitone against the bar's chord moves to the nearest chord tone. Returns the row
-// after the last token.
+// rubs a semitone against the bar's chord (padChords, comp) moves to the nearest chord tone;
+// notes held longer than a beat get a gentle vibrato. Returns the row after the last token.
 int melody(Section& s, int row, const Key& key, const std::string& tokens, int stepRows,
            uint8_t instrument, int volume, int channel = kChLead);
 
