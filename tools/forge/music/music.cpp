@@ -13,7 +13,7 @@ bool slidesDown(uint8_t value) {
     return value != 0 && (value & 0xF0) == 0;
 }
 
-// Channels whose sound holds until cut: a new scene starts them afresh.
+// Channels whose notes hold (loops) or ring for seconds: a new scene starts them afresh.
 bool sustains(int channel) {
     return channel == kChBass || channel == kChPad1 || channel == kChPad2 || channel == kChPad3 ||
            channel == kChLead || channel == kChEcho;

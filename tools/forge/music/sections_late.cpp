@@ -101,10 +101,10 @@ Section tunnel3DSection() {
     // D minor, the fastest part: sixteenth bass and a hammering riff into the sphere.
     Section s(8, 32, 152);
     std::vector<Chord> ch = parseChords("Dm Bb C A Dm Bb C A");
-    impact(s, 0, 40);
     drums(s, 0, 8, kChKick, kKick, "x...x...x...x...", 56);
     drums(s, 0, 8, kChSnare, kSnare, "....x.......x..-", 40);
     drums(s, 0, 8, kChHat, kHatClosed, "xxxxxxxxxxxxxxxx", 16);
+    impact(s, 0, 40); // after the hats: the crash takes their channel on the downbeat
     bassLine(s, 0, ch, "RRORRROR5RORRROR", 36, 40);
     padChords(s, 0, ch, 1, kPad, 18);
     Key d = minorKey(74);
@@ -134,10 +134,10 @@ Section esferaSection() {
     drums(s, 8, 8, kChHat, kHatClosed, "..x...x...x...x.", 12);
     bassLine(s, 8, chordRun(ch, 8, 8), "R...............", 36, 36);
     // Clock 600: the beat.
-    impact(s, 16 * 16, 40);
     drums(s, 16, 8, kChKick, kKick, "x.....x...x.....", 54);
     drums(s, 16, 8, kChSnare, kSnare, "....x.......x...", 40);
     drums(s, 16, 8, kChHat, kHatClosed, "x-x-x-x-x-x-x-x-", 18);
+    impact(s, 16 * 16, 40);
     bassLine(s, 16, chordRun(ch, 0, 8), "R..R..R.R..5..O.", 36, 42);
     melody(s, 16 * 16, b,
            "1+ . . 7 6 . 5 . | 5 . . 4 3 . 1 . | 3 . . 2 3 . 5 . | 4 . . . #3 . - . | "
