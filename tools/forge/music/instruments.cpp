@@ -331,9 +331,9 @@ std::vector<double> fm(int n, double ratio, double index0, double indexDecay, do
     return s;
 }
 
+// The modulator at 3.5 times the carrier gives the bell its inharmonic partials.
 S3mSample bell() {
-    S3mSample s = oneShot("bell", fm(periods(1.6), 3.5, 2.2, 0.5, 0.55), kPitchedRate, 36);
-    return s;
+    return oneShot("bell", fm(periods(1.6), 3.5, 2.2, 0.5, 0.55), kPitchedRate, 36);
 }
 
 S3mSample piano() {
