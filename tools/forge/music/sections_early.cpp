@@ -84,6 +84,8 @@ Section salaSection() {
            "6 . . 5 . . 3 . | 4 . . 3 . . 1 . | 3 . . . . . . . | 2 . . . . . - .",
            2, kFlute, 28);
     echoLead(s, 4 * 16, 16 * 16, 3, 40);
+    fill(s, 8 * 16, 36);
+    fill(s, 12 * 16, 36);
     for (int bar : {4, 8, 12, 15}) {
         s.sync(bar * 16, 1);
         s.note(bar * 16, kChPerc, 60, kCrash, 26);

@@ -23,7 +23,10 @@ Section tunnelMoSection() {
            "1+ . . . . . . . | #7 . . . . . - .",
            2, kLead, 30);
     echoLead(s, 8 * 16, 14 * 16, 3, 40);
+    fill(s, 4 * 16, 40);
     fill(s, 8 * 16, 44);
+    s.note(8 * 16, kChPerc, 60, kCrash, 26);
+    fill(s, 12 * 16, 40);
     snareRoll(s, 14 * 16, 4, 14, 44);
     swellInto(s, 14 * 16, 30);
     return s;
@@ -113,6 +116,8 @@ Section tunnel3DSection() {
            "1 1 5 1 4 1 3 1 | 3 3 6 3 5 3 4 3 | 5 5 1+ 5 7 5 6 5 | #7 . 2+ . 4+ . #7 -",
            2, kLead, 26);
     echoLead(s, 0, 32 * 4, 3, 35);
+    fill(s, 4 * 16, 44);
+    s.note(4 * 16, kChPerc, 60, kCrash, 26);
     snareRoll(s, 32 * 4, 4, 18, 50);
     return s;
 }
@@ -195,6 +200,7 @@ Section anim2Section() {
            "3 . . . 5 . . . | 6 . . 1+ 7 . 6 . | 5 . . 3 4 . 3 . | 2 . . . . . - .",
            2, kFlute, 30);
     echoLead(s, 0, 32 * 4, 3, 45);
+    fill(s, 4 * 16, 30);
     swellInto(s, 32 * 4, 28);
     return s;
 }
