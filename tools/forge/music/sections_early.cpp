@@ -38,7 +38,7 @@ Section catedralSection() {
     std::vector<Chord> ch = parseChords("Dm Bb Gm A | Dm Bb Gm A | Dm F C A7 | Bb F Gm A | "
                                         "Dm Bb Gm A7 | Dm Dm");
     padChords(s, 0, ch, 1, kOrgan, 20, -4);
-    s.note(0, kChPerc, 57, kBoom, 44);
+    impact(s, 0, 44); // the title's build-up lands here
     arpeggio(s, 1, chordRun(ch, 1, 3), 4, "0123", 74, kBell, 14, kChBell);
     bassLine(s, 4, chordRun(ch, 4, 17), "R.......R.......", 36, 44);
     drums(s, 4, 16, kChKick, kKick, "x.......x.......", 52);
