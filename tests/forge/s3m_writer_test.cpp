@@ -1,44 +1,12 @@
 // The S3M writer: a small module written and read back by a minimal reader.
 #include "forge/music/s3m_writer.h"
+#include "forge/s3m_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-uint16_t rd16(const std::vector<uint8_t>& b, size_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
-uint32_t rd32(const std::vector<uint8_t>& b, size_t at) {
-    return rd16(b, at) | uint32_t(rd16(b, at + 2)) << 16;
-}
-
-// Unpacks one pattern the way a player does; fails the test on any malformed byte.
-S3mPattern unpack(const std::vector<uint8_t>& b, size_t at) {
-    S3mPattern p;
-    size_t end = at + rd16(b, at);
-    size_t i = at + 2;
-    for (int row = 0; row < kS3mRows; row++) {
-        for (;;) {
-            EXPECT_LT(i, end);
-            uint8_t what = b.at(i++);
-            if (what == 0) break;
-            S3mCell& c = p.cells[row][what & 31];
-            if (what & 32) {
-                c.note = b.at(i++);
-                c.instrument = b.at(i++);
-            }
-            if (what & 64) c.volume = b.at(i++);
-            if (what & 128) {
-                c.command = b.at(i++);
-                c.info = b.at(i++);
-            }
-        }
-    }
-    EXPECT_EQ(i, end);
-    return p;
-}
 
 S3mModule smallModule() {
     S3mModule m;
@@ -132,10 +100,12 @@ TEST(S3mWriter, WritesAModuleAPlayerCanReadBack) {
         for (size_t k = 0; k < s.data.size(); k++)
             ASSERT_EQ(int8_t(b[data + k] ^ 0x80), s.data[k]) << "sample " << i << " byte " << k;
     }
+    ReadS3m read = readS3m(b);
+    ASSERT_EQ(read.patterns.size(), 2u);
+    EXPECT_TRUE(read.wellFormed);
     for (size_t i = 0; i < 2; i++) {
-        size_t at = size_t(rd16(b, pointers + 4 + 2 * i)) * 16;
-        ASSERT_LT(at, b.size());
-        expectSameCells(m.patterns[i], unpack(b, at));
+        EXPECT_EQ(read.patternOffsets[i] % 16, 0u);
+        expectSameCells(m.patterns[i], read.patterns[i]);
     }
     EXPECT_EQ(writeS3m(m), b); // nothing depends on memory contents
 }
