@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sys/wait.h>
 #include <vector>
+#include "support/show_data.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,7 @@ TEST(DataSource, TheShowEndsOnADamagedArchive) {
     fs::create_directories(dir);
     std::ofstream(dir / "velmora.dat", std::ios::binary)
         << archiveBytes("abcd", {{"Foc1.gif", 10, 20}}, 1);
+    putTestModule(dir);
     const std::string command = std::string(VELMORA_BIN) +
                                 " --headless --resolution 320 --quit-after 2 --data " +
                                 dir.string() + " 2>/dev/null";

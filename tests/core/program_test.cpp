@@ -1,4 +1,6 @@
 // The built program, run as a user runs it.
+#include "support/show_data.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,6 +41,7 @@ std::string dataDirectory() {
     std::fputc(0, f);
     std::fputc(0, f);
     std::fclose(f);
+    putTestModule(dir);
     return dir.string();
 }
 

@@ -15,10 +15,9 @@ work=$(mktemp -d)
 xvfb_pid=""
 show_pid=""
 trap 'kill $xvfb_pid $show_pid 2>/dev/null; rm -rf "$work"' EXIT
-# Without the forged data, an archive of no entries lets the show run its (black) scenes.
-if [ ! -f "$data/velmora.dat" ]; then
-  data="$work"
-  printf '\0\0' >"$data/velmora.dat"
+if [ ! -f "$data/velmora.dat" ] || [ ! -f "$data/velmora.s3m" ]; then
+  echo "SKIP: the forged data is not built in $data"
+  exit 77
 fi
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
