@@ -76,7 +76,6 @@ int main(int argc, char** argv) {
     }
     if (assetDir.empty()) return usage();
     if (musicDir.empty()) musicDir = assetDir;
-    if (!makeDirectory(assetDir) || !makeDirectory(musicDir)) return 1;
     if (!previewDir.empty() && !makeDirectory(previewDir)) return 1;
     setPreviewDirectory(previewDir);
     std::vector<std::string> errors;

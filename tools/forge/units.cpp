@@ -4,6 +4,7 @@
 #include "forge/scenes/endpart.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 // The music unit arrives with its own module; until then the forge writes no module and the
@@ -27,6 +28,13 @@ const std::vector<ForgeUnit>& forgeUnits() {
 
 bool runUnits(const std::string& assetDir, const std::string& musicDir, int threads,
               std::vector<std::string>& errors) {
+    errors.clear();
+    for (const std::string& dir : {assetDir, musicDir}) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) errors.push_back("cannot create " + dir + ": " + ec.message());
+    }
+    if (!errors.empty()) return false;
     const std::vector<ForgeUnit>& units = forgeUnits();
     std::vector<std::string> unitErrors(units.size());
     std::atomic<size_t> next{0};

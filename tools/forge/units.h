@@ -4,9 +4,10 @@
 //
 //   forgeUnits()                   the list: fonts, the scenes' content, the music
 //   runUnits(assetDir, musicDir, threads, errors)
-//                                  runs them all; the music goes into musicDir (it is not
-//                                  packed into the archive), everything else into assetDir.
-//                                  Errors come back in the list's order, whatever the timing.
+//                                  creates both directories, runs every unit; the music goes into
+//                                  musicDir (it is not packed into the archive), everything else
+//                                  into assetDir. Errors come back in the list's order, whatever
+//                                  the timing.
 #include <string>
 #include <vector>
 
