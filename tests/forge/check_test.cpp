@@ -1,6 +1,5 @@
 // The archive check against the manifest: what is missing, what is malformed, what is still
 // to come.
-#include "forge/archive.h"
 #include "forge/check.h"
 #include "forge/common/output.h"
 #include "forge/fonts/fonts.h"
@@ -8,6 +7,7 @@
 #include "forge/paths/paths.h"
 #include "forge/pictures/pictures.h"
 #include "forge/units.h"
+#include "pack/path_keys.h"
 #include "temp_dir.h"
 
 #include <cstdio>
@@ -57,6 +57,10 @@ TEST(ArchiveCheck, FindsMalformedAssetsOfEveryKind) {
     Picture unmarked = fontSheet(inked, {});
     unmarked.at(0, 0) = 6;
     const std::string text = "a b # c #\nEND\n", noEnd = "a b # c #\n";
+    const std::vector<uint8_t> loosePath = pathBytes({{1, 2, 3, 0}, {4, 5, 6, 10}});
+    std::vector<uint8_t> packedPath;
+    std::string error;
+    ASSERT_TRUE(widenPathKeys(loosePath, packedPath, error)) << error;
 
     struct Case {
         const char* what;
@@ -84,9 +88,8 @@ TEST(ArchiveCheck, FindsMalformedAssetsOfEveryKind) {
          gifBytes(dir, fontSheet(oneEmpty, {})), "empty glyph 79"},
         {"model", AssetKind::Model, 0, 0, model.bytes(), ""},
         {"model with a short main chunk", AssetKind::Model, 0, 0, shortModel, "main chunk of 16"},
-        {"path", AssetKind::Path, 0, 0, pathBytes({{1, 2, 3, 0}, {4, 5, 6, 10}}), ""},
-        {"path in packed 14-byte keys", AssetKind::Path, 0, 0,
-         std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "16 per key"},
+        {"path", AssetKind::Path, 0, 0, packedPath, ""},
+        {"path of loose 14-byte keys", AssetKind::Path, 0, 0, loosePath, "16 per key"},
         {"text", AssetKind::Text, 0, 0, {text.begin(), text.end()}, ""},
         {"text without END", AssetKind::Text, 0, 0, {noEnd.begin(), noEnd.end()}, "END"},
     };
@@ -106,10 +109,10 @@ TEST(ArchiveCheck, ReportsAMissingAndAWronglySizedAssetAndWhatIsToCome) {
     std::filesystem::remove(dir / "assets/font4.gif");
     std::filesystem::resize_file(dir / "assets/Col1.map", 700);
     std::string error;
-    ASSERT_TRUE(packDirectoryInto(dir / "assets", dir / "velmora.dat", error)) << error;
+    ASSERT_TRUE(packDirectory(dir / "assets", dir / "velmora.dat", error)) << error;
 
-    Archive archive;
-    ASSERT_TRUE(readArchive(dir / "velmora.dat", archive, error)) << error;
+    PackedArchive archive;
+    ASSERT_TRUE(loadArchive(dir / "velmora.dat", archive, error)) << error;
     const CheckReport report = checkArchive(archive, manifest());
     ASSERT_EQ(report.problems.size(), 2u);
     EXPECT_EQ(report.problems[0], "missing: font4.gif (font of Lletres EndPart)");

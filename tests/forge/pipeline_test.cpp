@@ -30,7 +30,7 @@ void buildData(const TempDir& dir) {
     const std::string forge = VELMORA_FORGE_BIN;
     ASSERT_EQ(runIn(dir, forge + " --music-dir data data/assets"), 0);
     ASSERT_EQ(runIn(dir, "cd data && " + std::string(VELMORA_BIN) + " --precalc assets"), 0);
-    ASSERT_EQ(runIn(dir, forge + " --pack data/assets data/velmora.dat"), 0);
+    ASSERT_EQ(runIn(dir, std::string(VELMORA_PACK_BIN) + " pack data/assets data/velmora.dat"), 0);
     ASSERT_EQ(runIn(dir, forge + " --check data/velmora.dat"), 0)
         << std::string(readAll(dir / "log.txt").data(), readAll(dir / "log.txt").size());
 }
