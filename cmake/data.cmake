@@ -12,7 +12,8 @@ file(MAKE_DIRECTORY ${VELMORA_DATA_DIR})
 
 add_custom_command(
   OUTPUT ${VELMORA_DATA_DIR}/data.stamp
-  BYPRODUCTS ${VELMORA_DATA_DIR}/velmora.dat
+  BYPRODUCTS ${VELMORA_DATA_DIR}/velmora.dat ${VELMORA_DATA_DIR}/velmora.s3m
+             ${VELMORA_DATA_DIR}/velmora-timeline.txt
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELMORA_ASSET_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ASSET_DIR}
   COMMAND $<TARGET_FILE:velmora-forge> --music-dir ${VELMORA_DATA_DIR} ${VELMORA_ASSET_DIR}
