@@ -18,7 +18,8 @@ bool writeGif(const std::string& path, const Picture& picture) {
               EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
     std::vector<GifPixelType> row(size_t(picture.width));
     for (int y = 0; ok && y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) row[size_t(x)] = picture.at(x, y);
+        for (int x = 0; x < picture.width; ++x)
+            row[size_t(x)] = picture.at(x, y);
         ok = EGifPutLine(gif, row.data(), picture.width) == GIF_OK;
     }
     GifFreeMapObject(map);
