@@ -19,7 +19,8 @@ struct Picture {
 };
 
 // Writes the picture as a GIF the show's reader understands: signature, screen descriptor,
-// a 256-entry global colour table, one image descriptor, the image data; no extensions, no
-// local table, no interlace. Components are widened to 8 bits so that the reader's >> 2 gives
-// them back exactly. False on failure.
-bool writeGif(const std::string& path, const Picture& picture);
+// the global colour table, one image descriptor, the image data; no extensions, no local
+// table, no interlace. The table holds the first `colours` palette entries (a power of two,
+// 2..256; every pixel must be below it). Components are widened to 8 bits so that the reader's
+// >> 2 gives them back exactly. False on failure (nothing is left behind).
+bool writeGif(const std::string& path, const Picture& picture, int colours = 256);
