@@ -5,6 +5,7 @@
 #include "assets/font.h"
 #include "assets/gif.h"
 #include "assets/palette.h"
+#include "assets/palette_tables.h"
 #include "core/random.h"
 #include "effects/grupname/frame_ops.h"
 
@@ -144,7 +145,8 @@ void GrupName::drawNumbers(int rows) {
         numberText[4] = 0;
         // Every covered pixel becomes the mix of itself and white.
         if (font)
-            drawTextShaded(font, buffers[0], 0, 30 * i + 10, white, numberText, buffers[kMixTable]);
+            drawTextShaded(font, buffers[0], 0, uint16_t(30 * i + 10), white, numberText,
+                           buffers[kMixTable]);
     }
     if (lateFlag) return;
     if (stage != lastStage) {
