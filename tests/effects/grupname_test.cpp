@@ -1,3 +1,4 @@
+#include "assets/font.h"
 #include "assets/palette.h"
 #include "core/random.h"
 #include "effects/grupname/frame_ops.h"
@@ -63,7 +64,7 @@ namespace {
 
 enum : uint8_t { Black = 0, Green = 1, Cyan = 2, White = 3, BlackIndex = 4 };
 
-// GrupName on pictures made in memory: gn01 has colour 10 in the square 100..199 and is
+// GrupName on pictures made in memory, with a font of solid blocks: gn01 has colour 10 in the square 100..199 and is
 // transparent elsewhere, gn02..gn05 are solid 20..23, gn06 is solid 40, fonslle solid 30, gn07
 // is a threshold of its column (255 from column 255 on). The mix table returns the pixel itself,
 // so the screen shows the frame unblended.
@@ -99,6 +100,12 @@ struct GrupNameFixture : ::testing::Test {
         for (int i = 0; i < 65536; ++i)
             scene.buffers[5][i] = uint8_t(i & 255);
         scene.blackIndex = BlackIndex;
+        // Every glyph a solid 8x8 block: covered pixels become mix(pixel, white) = white.
+        scene.font = new BitmapFont;
+        scene.font->glyphWidth = 8;
+        scene.font->glyphHeight = 8;
+        scene.font->glyphs = newBlock(kGlyphCount * 64, 1);
+        buildRowOffsets(320, 200);
         scene.bindLayers();
         scene.start();
     }
