@@ -9,7 +9,11 @@
 //   pathFor(name)                    the file to open: the archive, or directory/name
 //   offsetOf(name), sizeOf(name)     where the asset starts and how long it is (0 in directory
 //                                    mode); an unknown name is fatal error 40
-//   isArchive(), close()
+//   isArchive(), entryCount(), close()
+//
+// Every entry must lie inside the archive file: a damaged archive ends the show when it is
+// opened (error 18 or 17), not when an asset is read. Names of entries are only compared,
+// never used as file system paths. In directory mode the directory is joined with '/'.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,16 +25,17 @@ struct PackEntry {
 };
 
 class DataSource {
-public:
+  public:
     ~DataSource() { close(); }
     void open(const char* archivePath, const char* directoryPath, int flags);
     const char* pathFor(const char* name);
     uint32_t offsetOf(const char* name);
     uint32_t sizeOf(const char* name);
     bool isArchive() const { return archiveMode != 0; }
+    int32_t entryCount() const { return int32_t(entries.size()); }
     void close();
 
-private:
+  private:
     const PackEntry& find(const char* name);
 
     void* archiveFile = nullptr; // FILE*, kept open until close

@@ -1,6 +1,7 @@
 #include "assets/files.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 const char* const ErrorTable[kErrorCount] = {
     "No error founded.",
@@ -54,13 +55,26 @@ char detailText[512];
     fatalError(code, detailText);
     std::abort(); // unreachable: codes 14..18 and 1 always end the process
 }
+
+// The old platform could not open a directory as a file; POSIX fopen can, and the first read
+// would then fail far from the cause. A directory is therefore not a file here.
+bool isDirectory(FILE* f) {
+    struct stat info;
+    return fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode);
+}
 } // namespace
 
-void setShutdownHook(void (*hook)()) { shutdownHook = hook; }
+void setShutdownHook(void (*hook)()) {
+    shutdownHook = hook;
+}
 
 void fatalError(int16_t code, const char* detail) {
     if (code < 0 || code > 40) return;
-    if (shutdownHook) shutdownHook();
+    // The hook runs once: a failure inside it reports its own error instead of looping.
+    if (void (*hook)() = shutdownHook) {
+        shutdownHook = nullptr;
+        hook();
+    }
     std::printf(" %s ERROR %3d: %s %s\n", kConsoleBlock, code, ErrorTable[code],
                 detail ? detail : "");
     std::fflush(stdout);
@@ -69,10 +83,14 @@ void fatalError(int16_t code, const char* detail) {
 
 FILE* openFile(const char* path, const char* mode) {
     // "rt" is the old text mode; on POSIX text and binary reads are the same.
-    const char* m = (mode[0] == 'r' && mode[1] == 't') ? "r" : mode;
-    FILE* f = std::fopen(path, m);
+    const char* m = (mode && mode[0] == 'r' && mode[1] == 't') ? "r" : mode;
+    FILE* f = (path && m) ? std::fopen(path, m) : nullptr;
+    if (f && isDirectory(f)) {
+        std::fclose(f);
+        f = nullptr;
+    }
     if (!f) {
-        std::snprintf(detailText, sizeof detailText, "File: %s.", path);
+        std::snprintf(detailText, sizeof detailText, "File: %s.", path ? path : "");
         fail(14);
     }
     return f;
@@ -129,6 +147,10 @@ int32_t fileLength(FILE* handle) {
         fail(18);
     }
     long length = std::ftell(handle);
+    if (length < 0 || length > INT32_MAX) { // the length is an int32: no silent wrap
+        std::snprintf(detailText, sizeof detailText, "Offset: %d Where: %d.", 0, 2);
+        fail(18);
+    }
     if (position < 0 || std::fseek(handle, position, SEEK_SET) != 0) {
         std::snprintf(detailText, sizeof detailText, "Offset: %d Where: %d.", int(position), 0);
         fail(18);
@@ -137,10 +159,11 @@ int32_t fileLength(FILE* handle) {
 }
 
 bool fileExists(const char* name) {
-    FILE* f = std::fopen(name, "r");
+    FILE* f = name ? std::fopen(name, "r") : nullptr;
     if (!f) return false;
+    const bool file = !isDirectory(f);
     std::fclose(f);
-    return true;
+    return file;
 }
 
 void* allocBlock(size_t elementSize, size_t count) {
@@ -157,4 +180,6 @@ void* allocBlock(size_t elementSize, size_t count) {
     return p;
 }
 
-void freeBlock(void* pointer) { std::free(pointer); }
+void freeBlock(void* pointer) {
+    std::free(pointer);
+}

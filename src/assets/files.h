@@ -16,19 +16,20 @@ extern const char* const ErrorTable[kErrorCount];
 // The block character the old console printed as 0xFE, in UTF-8.
 constexpr const char* kConsoleBlock = "\xE2\x96\xA0";
 
+// The hook (the music stop) runs once, before the line is printed.
 void setShutdownHook(void (*hook)());
 void fatalError(int16_t code, const char* detail);
 
-// mode: "rb", "wb" or "rt"; failure: 14 "File: %s.".
+// mode: "rb", "wb" or "rt"; failure: 14 "File: %s.". A directory is not a file (error 14).
 FILE* openFile(const char* path, const char* mode);
-void closeFile(FILE* handle);                                              // 15
+void closeFile(FILE* handle);                                                        // 15
 void readBlock(void* buffer, size_t elementSize, size_t count, FILE* handle);        // 17
 void writeBlock(const void* buffer, size_t elementSize, size_t count, FILE* handle); // 16
 void seekFile(FILE* handle, long offset, int whence); // 18; whence 0 start, 1 current, 2 end
-int32_t fileLength(FILE* handle);                     // keeps the position; 18
-bool fileExists(const char* name);                    // never reports
+int32_t fileLength(FILE* handle);  // keeps the position; 18, also for files of 2 GiB or more
+bool fileExists(const char* name); // never reports; false for a directory
 
-// Unlike the old helper, a failed allocation ends the show with error 1 rather than handing
-// back a null pointer. Contents are undefined.
+// Unlike the old helper, a failed allocation (or a size x count that overflows) ends the show
+// with error 1 rather than handing back a null pointer. Contents are undefined.
 void* allocBlock(size_t elementSize, size_t count);
 void freeBlock(void* pointer);

@@ -1,0 +1,152 @@
+// The data source: the backwards directory before the count, case-insensitive lookups where
+// the entry nearest the end wins, directory mode paths, and damaged archives ending in the
+// numbered error of the failing seek.
+#include "assets/data_source.h"
+
+#include "fatal_line.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RawEntry {
+    std::string nameField; // up to 13 bytes, written as they stand and zero-padded
+    uint32_t size;
+    uint32_t offset;
+};
+
+// Assets, then the entries backwards (entry 0 directly before the count), then the count.
+std::string archiveBytes(const std::string& assets, const std::vector<RawEntry>& entries,
+                         int count) {
+    std::string out = assets;
+    for (size_t i = entries.size(); i-- > 0;) {
+        std::string e = entries[i].nameField;
+        e.resize(13, '\0');
+        for (int k = 0; k < 4; ++k)
+            e += char(entries[i].size >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            e += char(entries[i].offset >> (8 * k));
+        out += e;
+    }
+    out += char(count & 0xff);
+    out += char(count >> 8);
+    return out;
+}
+
+std::string writeArchive(const char* name, const std::string& bytes) {
+    const fs::path p = fs::path(::testing::TempDir()) / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+}
+
+TEST(DataSource, FindsNamesIgnoringCaseNearestTheEndFirst) {
+    const std::vector<RawEntry> entries = {
+        {"catedral.3ds", 5, 0},
+        {"abcdefghijklm", 3, 5},                   // 13 characters, no terminator
+        {std::string("pal01.spi\0XYZ", 13), 2, 8}, // bytes after the terminator are not name
+        {"CATEDRAL.3DS", 9, 1},                    // farther from the end: loses
+    };
+    const std::string path =
+        writeArchive("lookups.dat", archiveBytes("0123456789", entries, int(entries.size())));
+    DataSource source;
+    source.open(path.c_str(), "", 1);
+    ASSERT_TRUE(source.isArchive());
+    EXPECT_EQ(source.entryCount(), 4);
+    EXPECT_STREQ(source.pathFor("Foc1.gif"), path.c_str());
+
+    struct Case {
+        const char* name;
+        uint32_t offset, size;
+    };
+    for (const Case& c :
+         {Case{"CATEDRAL.3DS", 0, 5}, Case{"Catedral.3ds", 0, 5}, Case{"abcdefghijklm", 5, 3},
+          Case{"ABCDEFGHIJKLM", 5, 3}, Case{"Pal01.SPI", 8, 2}}) {
+        EXPECT_EQ(source.offsetOf(c.name), c.offset) << c.name;
+        EXPECT_EQ(source.sizeOf(c.name), c.size) << c.name;
+    }
+    EXPECT_FATAL_OUTPUT(source.offsetOf("abcdefghijkl"),
+                        errorLine(" 40: Find File Error.", "Could not find ABCDEFGHIJKL."));
+    EXPECT_FATAL_OUTPUT(source.sizeOf("pal01.spiXYZ"),
+                        errorLine(" 40: Find File Error.", "Could not find PAL01.SPIXYZ."));
+}
+
+TEST(DataSource, EmptyArchiveFindsNothing) {
+    const std::string path = writeArchive("empty.dat", std::string(2, '\0'));
+    DataSource source;
+    source.open(path.c_str(), "", 1);
+    EXPECT_EQ(source.entryCount(), 0);
+    EXPECT_FATAL_OUTPUT(source.offsetOf("catedral.3ds"),
+                        errorLine(" 40: Find File Error.", "Could not find CATEDRAL.3DS."));
+}
+
+TEST(DataSource, DirectoryModeJoinsPathsAndKnowsNoSizes) {
+    struct Case {
+        const char* directory;
+        const char* path;
+    };
+    for (const Case& c : {Case{"/data/tex", "/data/tex/Foc1.gif"},
+                          Case{"/data/tex/", "/data/tex/Foc1.gif"}, Case{"", "Foc1.gif"}}) {
+        DataSource source;
+        source.open("", c.directory, 0);
+        EXPECT_FALSE(source.isArchive());
+        EXPECT_STREQ(source.pathFor("Foc1.gif"), c.path) << c.directory;
+        EXPECT_EQ(source.offsetOf("no such file"), 0u);
+        EXPECT_EQ(source.sizeOf("Foc1.gif"), 0u);
+    }
+}
+
+TEST(DataSource, DamagedArchivesEndInTheNumberedError) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string detail; // a failed seek: error 18
+    };
+    const Case cases[] = {
+        {"one byte", std::string(1, '\0'), "Offset: -2 Where: 2."},
+        // Count 3 with one entry: entry 1 would begin 44 bytes before the end of 23.
+        {"count too large", archiveBytes("", {{"a.gif", 0, 0}}, 3), "Offset: -44 Where: 2."},
+        // The asset would end at 30 in a file of 4 + 21 + 2 = 27 bytes.
+        {"entry beyond the end", archiveBytes("abcd", {{"a.gif", 10, 20}}, 1),
+         "Offset: 30 Where: 0."},
+        {"size wrapping past 4 GiB", archiveBytes("abcd", {{"a.gif", 0xFFFFFFFFu, 2}}, 1),
+         "Offset: 4294967297 Where: 0."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeArchive("damaged.dat", c.bytes);
+        DataSource source;
+        EXPECT_FATAL_OUTPUT(source.open(path.c_str(), "", 1),
+                            errorLine(" 18: Couldn't seek on file.", c.detail));
+    }
+    DataSource source;
+    EXPECT_FATAL_OUTPUT(source.open("/nonexistent/velmora.dat", "", 1),
+                        errorLine(" 14: Unable to open file.", "File: /nonexistent/velmora.dat."));
+}
+
+// The show itself: a damaged archive in its data directory ends it before any scene loads.
+TEST(DataSource, TheShowEndsOnADamagedArchive) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "damaged_show";
+    fs::create_directories(dir);
+    std::ofstream(dir / "velmora.dat", std::ios::binary)
+        << archiveBytes("abcd", {{"Foc1.gif", 10, 20}}, 1);
+    const std::string command = std::string(VELMORA_BIN) +
+                                " --headless --resolution 320 --quit-after 2 --data " +
+                                dir.string() + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    char buf[256];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, got);
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(out, errorLine(" 18: Couldn't seek on file.", "Offset: 30 Where: 0."));
+    fs::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// The whole data pipeline as the build runs it: forge, precalc, pack, check. Two runs in fresh
+// directories must give the same bytes.
+#include "forge/units.h"
+#include "temp_dir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+std::vector<char> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a shell command in `dir`; its output goes to dir/log.txt. Returns the exit status.
+int runIn(const TempDir& dir, const std::string& command) {
+    const std::string line =
+        "cd '" + dir.str() + "' && " + command + " >> '" + dir / "log.txt" + "' 2>&1";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One data build into dir/data, as cmake/data.cmake runs it.
+void buildData(const TempDir& dir) {
+    const std::string forge = VELMORA_FORGE_BIN;
+    ASSERT_EQ(runIn(dir, forge + " --music-dir data data/assets"), 0);
+    ASSERT_EQ(runIn(dir, "cd data && " + std::string(VELMORA_BIN) + " --precalc assets"), 0);
+    ASSERT_EQ(runIn(dir, forge + " --pack data/assets data/velmora.dat"), 0);
+    ASSERT_EQ(runIn(dir, forge + " --check data/velmora.dat"), 0)
+        << std::string(readAll(dir / "log.txt").data(), readAll(dir / "log.txt").size());
+}
+
+} // namespace
+
+TEST(DataPipeline, TwoBuildsInFreshDirectoriesGiveTheSameBytes) {
+    TempDir first("data-a"), second("data-b");
+    buildData(first);
+    buildData(second);
+    for (const char* name : {"data/velmora.dat", "data/velmora.s3m", "data/velmora-timeline.txt"}) {
+        const std::vector<char> a = readAll(first / name), b = readAll(second / name);
+        EXPECT_EQ(a, b) << name;
+    }
+    EXPECT_GT(readAll(first / "data/velmora.dat").size(), 2u);
+    bool music = false;
+    for (const ForgeUnit& u : forgeUnits())
+        music = music || u.music;
+    if (music) {
+        EXPECT_FALSE(readAll(first / "data/velmora.s3m").empty());
+    }
+}

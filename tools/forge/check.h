@@ -1,0 +1,27 @@
+#pragma once
+// The archive check: every manifest entry looked up in an archive and its bytes checked for
+// its kind (pictures: a GIF of the exact size; fonts: the colour-5 marker, cells of at least the
+// smallest size, all 80 glyphs inked; palettes: 768 bytes of 0..63; tables: 65536 bytes;
+// models: one 3DS main chunk as long as the entry; paths: a key count matching the length;
+// text: credits that end with "END", at most 200 lines of at most 255 characters).
+//
+//   checkArchive(archive, entries)   problems (one line each: "missing: ..." or
+//                                    "wrong: ..."), the ready entries found good, the names
+//                                    still to come
+//   checkAsset(entry, bytes, size)   one asset; empty when good, else what is wrong
+//   formatToCome(report)             the one line listing what is still to come
+#include "forge/archive.h"
+#include "forge/manifest.h"
+
+#include <string>
+#include <vector>
+
+struct CheckReport {
+    std::vector<std::string> problems;
+    int good = 0;
+    std::vector<std::string> toCome;
+};
+
+CheckReport checkArchive(const Archive& archive, const std::vector<ManifestEntry>& entries);
+std::string checkAsset(const ManifestEntry& entry, const uint8_t* bytes, size_t size);
+std::string formatToCome(const CheckReport& report);
