@@ -2,6 +2,8 @@
 
 #include "forge/fonts/forge_fonts.h"
 #include "forge/scenes/endpart.h"
+#include "forge/scenes/foc.h"
+#include "forge/scenes/grupname.h"
 
 #include <atomic>
 #include <filesystem>
@@ -21,6 +23,8 @@ const std::vector<ForgeUnit>& forgeUnits() {
         {"music", forgeMusic, true},
 #endif
         {"fonts", forgeFonts, false},
+        {"grupname", forgeGrupName, false},
+        {"foc", forgeFoc, false},
         {"endpart", forgeEndPart, false},
     };
     return units;
