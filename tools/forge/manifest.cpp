@@ -13,15 +13,15 @@ constexpr bool Ready = true, ToCome = false;
 const std::vector<ManifestEntry>& manifest() {
     static const std::vector<ManifestEntry> entries = {
         // GrupName
-        {"gn01.gif", P, 256, 256, "GrupName", Forge, ToCome},
-        {"gn02.gif", P, 256, 256, "GrupName", Forge, ToCome},
-        {"gn03.gif", P, 256, 256, "GrupName", Forge, ToCome},
-        {"gn04.gif", P, 256, 256, "GrupName", Forge, ToCome},
-        {"gn05.gif", P, 256, 256, "GrupName", Forge, ToCome},
-        {"gn06.gif", P, 512, 512, "GrupName", Forge, ToCome},
-        {"fonslle.gif", P, 256, 256, "GrupName", Forge, ToCome},
-        {"gn07.gif", P, 320, 200, "GrupName Lletres", Forge, ToCome},
-        {"trans01.gn", T, 0, 0, "GrupName", Precalc, ToCome},
+        {"gn01.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn02.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn03.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn04.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn05.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn06.gif", P, 512, 512, "GrupName", Forge, Ready},
+        {"fonslle.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn07.gif", P, 320, 200, "GrupName Lletres", Forge, Ready},
+        {"trans01.gn", T, 0, 0, "GrupName", Precalc, Ready},
         {"font1.gif", F, 8, 8, "GrupName Group Lletres", Forge, Ready},
         // Catedral
         {"pal01.cat", C, 0, 0, "Catedral", Precalc, ToCome},
@@ -47,7 +47,7 @@ const std::vector<ManifestEntry>& manifest() {
         {"spiral.3ds", M, 0, 0, "Spiral", Forge, ToCome},
         {"addon.3ds", M, 0, 0, "Spiral", Forge, ToCome},
         // Foc
-        {"Foc1.gif", P, 320, 200, "Foc", Forge, ToCome},
+        {"Foc1.gif", P, 320, 200, "Foc", Forge, Ready},
         // TunnelMo
         {"pal01.tun", C, 0, 0, "TunnelMo", Precalc, ToCome},
         {"trans01.tun", T, 0, 0, "TunnelMo", Precalc, ToCome},

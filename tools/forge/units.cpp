@@ -3,6 +3,8 @@
 #include "forge/fonts/forge_fonts.h"
 #include "forge/music/music.h"
 #include "forge/scenes/endpart.h"
+#include "forge/scenes/foc.h"
+#include "forge/scenes/grupname.h"
 
 #include <atomic>
 #include <filesystem>
@@ -13,6 +15,8 @@ const std::vector<ForgeUnit>& forgeUnits() {
         // First: it is the longest, and the other thread takes the rest meanwhile.
         {"music", forgeMusic, true},
         {"fonts", forgeFonts, false},
+        {"grupname", forgeGrupName, false},
+        {"foc", forgeFoc, false},
         {"endpart", forgeEndPart, false},
     };
     return units;
