@@ -106,6 +106,10 @@ TEST(ArchiveCheck, ReportsAMissingAndAWronglySizedAssetAndWhatIsToCome) {
     TempDir dir("check-archive");
     std::vector<std::string> errors;
     ASSERT_TRUE(runUnits(dir / "assets", dir / "music", 2, errors));
+    // The scenes' tables as the data build makes them, so that only the two faults remain.
+    const std::string precalc =
+        "cd '" + dir.str() + "' && " + VELMORA_BIN + " --precalc assets > precalc.txt 2>&1";
+    ASSERT_EQ(std::system(precalc.c_str()), 0);
     std::filesystem::remove(dir / "assets/font4.gif");
     std::filesystem::resize_file(dir / "assets/Col1.map", 700);
     std::string error;
