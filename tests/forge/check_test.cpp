@@ -10,11 +10,14 @@
 #include "pack/path_keys.h"
 #include "temp_dir.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -135,4 +138,20 @@ TEST(ArchiveCheck, ReportsAMissingAndAWronglySizedAssetAndWhatIsToCome) {
     EXPECT_NE(text.find("\nto come (" + std::to_string(report.toCome.size()) + "): "),
               std::string::npos)
         << text;
+}
+
+TEST(Manifest, NamesFitTheArchiveAndNoAssetIsListedTwice) {
+    std::set<std::string> seen;
+    for (const ManifestEntry& e : manifest()) {
+        std::string lower = e.name;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(seen.insert(lower).second) << e.name; // the show looks names up ignoring case
+        EXPECT_GE(std::strlen(e.name), 1u);
+        EXPECT_LE(std::strlen(e.name), 13u) << e.name;
+        if (e.kind == AssetKind::Picture || e.kind == AssetKind::Font) {
+            EXPECT_GT(e.width, 0) << e.name;
+            EXPECT_GT(e.height, 0) << e.name;
+        }
+    }
 }
