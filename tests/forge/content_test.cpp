@@ -1,11 +1,15 @@
 // The forged fonts and credits as the show will read them.
 #include "assets/font.h"
+#include "assets/palette.h"
 #include "forge/fonts/base_glyphs.h"
 #include "forge/fonts/fonts.h"
 #include "forge/fonts/forge_fonts.h"
 #include "forge/scenes/endpart.h"
+#include "platform/png_writer.h"
 #include "temp_dir.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -102,4 +106,45 @@ TEST(ForgedColourMap, FourBandsEachRisingFromDarkToBright) {
         EXPECT_LE(p[3 * band * 64] + p[3 * band * 64 + 1] + p[3 * band * 64 + 2], 15);
         EXPECT_GE(previous, 150) << "band " << band;
     }
+    if (const char* preview = std::getenv("VELMORA_PREVIEW_DIR")) {
+        std::vector<uint32_t> strip(256 * 4 * 32);
+        for (size_t i = 0; i < strip.size(); ++i) {
+            const size_t c = (i % 1024) / 4;
+            strip[i] = uint32_t(p[3 * c]) << 18 | uint32_t(p[3 * c + 1]) << 10 |
+                       uint32_t(p[3 * c + 2]) << 2;
+        }
+        writePng(std::string(preview) + "/Col1.png", strip.data(), 1024, 32);
+    }
+}
+
+TEST(ForgedCredits, FiveLinesDrawnAsTheClosingPartDrawsThemStayInTheirSlots) {
+    TempDir dir("credits-draw");
+    std::string error;
+    ASSERT_TRUE(forgeFonts(dir.str(), error)) << error;
+    BitmapFont* font = loadFont((dir / "font4.gif").c_str(), 0);
+    std::vector<uint8_t> screen(640 * 480, 0);
+    buildRowOffsets(640, 480);
+    // Slots 3..7: rows 120, 160, ..., 280, from column 340, colour 255, transparent.
+    for (int slot = 3; slot <= 7; ++slot) {
+        const std::string line = " " + creditLines()[size_t(slot - 3)];
+        drawText(font, screen.data(), 340, uint16_t(slot * 40), 255, line.c_str(), true);
+    }
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (screen[size_t(y * 640 + x)]) {
+                ASSERT_GE(x, 340);
+                ASSERT_GE(y, 120);
+                ASSERT_LT((y - 120) % 40, font->glyphHeight) << "row " << y;
+            }
+    EXPECT_GT(std::count(screen.begin(), screen.end(), 255), 500);
+    if (const char* preview = std::getenv("VELMORA_PREVIEW_DIR")) {
+        const Palette768 p = endPartPalette();
+        std::vector<uint32_t> rgb(screen.size());
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            const uint8_t* c = &p[size_t(screen[i]) * 3];
+            rgb[i] = uint32_t(c[0]) << 18 | uint32_t(c[1]) << 10 | uint32_t(c[2]) << 2;
+        }
+        writePng(std::string(preview) + "/credits.png", rgb.data(), 640, 480);
+    }
+    freeFont(font);
 }
