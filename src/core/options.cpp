@@ -74,6 +74,12 @@ const std::vector<OptionSpec>& table() {
              o.devDir = v;
              return *v != 0;
          }},
+        {"--precalc", "DIR",
+         "compute the scenes' tables from the assets in DIR into DIR, then exit",
+         [](Options& o, const char* v) {
+             o.precalcDir = v;
+             return *v != 0;
+         }},
         {"--wav", "FILE", "also write the soundtrack of this run to FILE (WAV)",
          [](Options& o, const char* v) {
              o.wavPath = v;

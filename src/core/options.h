@@ -15,6 +15,7 @@ struct Options {
     int frameStep = 1;
     std::string dataDir = ".";
     std::string devDir;         // non-empty: directory mode on this directory
+    std::string precalcDir;     // non-empty: only compute the scenes' tables into it, then exit
     std::string wavPath;
     bool mute = false;
 };

@@ -124,6 +124,11 @@ void destroyScenes(ShowCast& cast) {
 }
 
 void progressStep() {
+    // Without a frame (precalc runs with no display) the bar only counts.
+    if (!FrameBuffer32) {
+        ++loadingBarCounter;
+        return;
+    }
     const int w = displayWidth(), h = displayHeight();
     const int s = (w - 20) / 16;
     const int end = loadingBarCounter * s;
@@ -157,7 +162,21 @@ void fadeOut() {
     musicStop();
 }
 
+int precalcScenes(const std::string& dir) {
+    dataSource.open("", dir.c_str(), 0);
+    std::memset(WhitePalette, 63, sizeof WhitePalette);
+    std::memset(BlackPalette, 0, sizeof BlackPalette);
+    // No display is open: the loading bar's progress steps present nothing.
+    ShowCast cast = showCast();
+    setupScenes(cast);
+    destroyScenes(cast);
+    dataSource.close();
+    std::printf("\n");
+    return 0;
+}
+
 int runShow(const Options& options) {
+    if (!options.precalcDir.empty()) return precalcScenes(options.precalcDir);
     DisplayConfig display;
     display.headless = options.headless;
     display.fps = options.fps;

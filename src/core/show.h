@@ -21,6 +21,10 @@ extern const SceneRun RunningOrder[kSceneCount];
 extern int32_t loadingBarCounter;
 
 int runShow(const Options& options);
+// Development mode without a show: opens the data source on `dir` as its directory and sets
+// every scene up, which runs the precalc of each scene whose marker file is missing from the
+// working directory. No display, no music. Returns the exit status (0; failures are fatal).
+int precalcScenes(const std::string& dir);
 
 void setupScenes(ShowCast& cast);
 void loadScenes(ShowCast& cast);

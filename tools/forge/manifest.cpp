@@ -1,0 +1,131 @@
+#include "forge/manifest.h"
+
+namespace {
+constexpr AssetKind P = AssetKind::Picture, F = AssetKind::Font, C = AssetKind::Palette,
+                    T = AssetKind::Table, M = AssetKind::Model, A = AssetKind::Path,
+                    X = AssetKind::Text;
+constexpr Origin Forge = Origin::Forge, Precalc = Origin::Precalc;
+constexpr bool Ready = true, ToCome = false;
+} // namespace
+
+// Texture pictures named inside the 3DS models (Catedral, Sala, TunnelMo) join when the models
+// do: their names come from the models' texture groups.
+const std::vector<ManifestEntry>& manifest() {
+    static const std::vector<ManifestEntry> entries = {
+        // GrupName
+        {"gn01.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn02.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn03.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn04.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn05.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn06.gif", P, 512, 512, "GrupName", Forge, Ready},
+        {"fonslle.gif", P, 256, 256, "GrupName", Forge, Ready},
+        {"gn07.gif", P, 320, 200, "GrupName Lletres", Forge, Ready},
+        {"trans01.gn", T, 0, 0, "GrupName", Precalc, Ready},
+        {"font1.gif", F, 8, 8, "GrupName Group Lletres", Forge, Ready},
+        // Catedral
+        {"pal01.cat", C, 0, 0, "Catedral", Precalc, ToCome},
+        {"catedral.3ds", M, 0, 0, "Catedral", Forge, ToCome},
+        // Sala
+        {"pal01.sal", C, 0, 0, "Sala", Precalc, ToCome},
+        {"trans01.sal", T, 0, 0, "Sala", Precalc, ToCome},
+        {"trans02.sal", T, 0, 0, "Sala", Precalc, ToCome},
+        {"taula01.sal", T, 0, 0, "Sala", Precalc, ToCome},
+        {"sala.3ds", M, 0, 0, "Sala", Forge, ToCome},
+        {"flare1.gif", P, 256, 256, "Sala", Forge, ToCome},
+        {"flare2.gif", P, 256, 256, "Sala", Forge, ToCome},
+        // Spiral: its precalc reads the palette and writes it back with the two tables.
+        {"pal01.spi", C, 0, 0, "Spiral", Forge, ToCome},
+        {"trans01.spi", T, 0, 0, "Spiral", Precalc, ToCome},
+        {"trans02.spi", T, 0, 0, "Spiral", Precalc, ToCome},
+        {"spi01.gif", P, 256, 256, "Spiral", Forge, ToCome},
+        {"spi02.gif", P, 256, 256, "Spiral", Forge, ToCome},
+        {"fl01.gif", P, 64, 64, "Spiral", Forge, ToCome},
+        {"fl02.gif", P, 64, 64, "Spiral", Forge, ToCome},
+        {"fl03.gif", P, 64, 64, "Spiral", Forge, ToCome},
+        {"fl04.gif", P, 64, 64, "Spiral", Forge, ToCome},
+        {"spiral.3ds", M, 0, 0, "Spiral", Forge, ToCome},
+        {"addon.3ds", M, 0, 0, "Spiral", Forge, ToCome},
+        // Foc
+        {"Foc1.gif", P, 320, 200, "Foc", Forge, Ready},
+        // TunnelMo
+        {"pal01.tun", C, 0, 0, "TunnelMo", Precalc, ToCome},
+        {"trans01.tun", T, 0, 0, "TunnelMo", Precalc, ToCome},
+        {"tunnel.3ds", M, 0, 0, "TunnelMo", Forge, ToCome},
+        // Anim1
+        {"camera_p.a", A, 0, 0, "Anim1", Forge, ToCome},
+        {"camera_l.a", A, 0, 0, "Anim1", Forge, ToCome},
+        {"camera_t.a", A, 0, 0, "Anim1", Forge, ToCome},
+        {"light_p.a", A, 0, 0, "Anim1", Forge, ToCome},
+        {"brefl.a", A, 0, 0, "Anim1", Forge, ToCome},
+        {"Csg1.a", A, 0, 0, "Anim1", Forge, ToCome},
+        {"Cyl1.a", A, 0, 0, "Anim1", Forge, ToCome},
+        {"Cyl2.a", A, 0, 0, "Anim1", Forge, ToCome},
+        {"Ebcsg.a", A, 0, 0, "Anim1", Forge, ToCome},
+        {"mtext.gif", P, 256, 256, "Anim1", Forge, ToCome},
+        {"mtext1.gif", P, 256, 256, "Anim1", Forge, ToCome},
+        {"mtext2.gif", P, 256, 256, "Anim1", Forge, ToCome},
+        {"mtext3.gif", P, 256, 256, "Anim1", Forge, ToCome},
+        {"mtext7.gif", P, 256, 256, "Anim1", Forge, ToCome},
+        {"Paret.gif", P, 256, 256, "Anim1", Forge, ToCome},
+        // Group
+        {"pres1.gif", P, 320, 200, "Group", Forge, ToCome},
+        {"Fons.gif", P, 320, 200, "Group", Forge, ToCome},
+        // Tunnel3D (its precalc also reads t3d04.gif)
+        {"pal01.t3d", C, 0, 0, "Tunnel3D", Precalc, ToCome},
+        {"trans01.t3d", T, 0, 0, "Tunnel3D", Precalc, ToCome},
+        {"trans02.t3d", T, 0, 0, "Tunnel3D", Precalc, ToCome},
+        {"t3d01.gif", P, 256, 256, "Tunnel3D Esfera", Forge, ToCome},
+        {"t3d02.gif", P, 256, 256, "Tunnel3D", Forge, ToCome},
+        {"t3d04.gif", P, 256, 256, "Tunnel3D", Forge, ToCome},
+        {"bola.3ds", M, 0, 0, "Tunnel3D", Forge, ToCome},
+        // Esfera
+        {"pal01.esf", C, 0, 0, "Esfera", Precalc, ToCome},
+        {"trans01.esf", T, 0, 0, "Esfera", Precalc, ToCome},
+        {"trans02.esf", T, 0, 0, "Esfera", Precalc, ToCome},
+        {"t3d03.gif", P, 256, 256, "Esfera", Forge, ToCome},
+        {"esfera.3ds", M, 0, 0, "Esfera", Forge, ToCome},
+        // Lletres
+        {"pal01.lle", C, 0, 0, "Lletres", Forge, ToCome},
+        {"trans01.lle", T, 0, 0, "Lletres", Forge, ToCome},
+        {"lleimg01.gif", P, 256, 256, "Lletres", Forge, ToCome},
+        {"lleimg02.gif", P, 256, 256, "Lletres", Forge, ToCome},
+        {"font3.gif", F, 8, 8, "Lletres", Forge, Ready},
+        {"font4.gif", F, 8, 8, "Lletres EndPart", Forge, Ready},
+        // Anim2
+        {"camera2p.a", A, 0, 0, "Anim2", Forge, ToCome},
+        {"camera2l.a", A, 0, 0, "Anim2", Forge, ToCome},
+        {"camera2t.a", A, 0, 0, "Anim2", Forge, ToCome},
+        {"camer2t2.a", A, 0, 0, "Anim2", Forge, ToCome},
+        {"light2p.a", A, 0, 0, "Anim2", Forge, ToCome},
+        {"light3p.a", A, 0, 0, "Anim2", Forge, ToCome},
+        {"RFusta.gif", P, 256, 256, "Anim2", Forge, ToCome},
+        {"RAigua.gif", P, 256, 256, "Anim2", Forge, ToCome},
+        {"RParets.gif", P, 256, 256, "Anim2", Forge, ToCome},
+        {"RFons.gif", P, 320, 200, "Anim2", Forge, ToCome},
+        // The closing part
+        {"Col1.map", C, 0, 0, "EndPart", Forge, Ready},
+        {"Text.txt", X, 0, 0, "EndPart", Forge, Ready},
+    };
+    return entries;
+}
+
+const char* kindName(AssetKind kind) {
+    switch (kind) {
+    case AssetKind::Picture:
+        return "picture";
+    case AssetKind::Font:
+        return "font";
+    case AssetKind::Palette:
+        return "palette";
+    case AssetKind::Table:
+        return "table";
+    case AssetKind::Model:
+        return "model";
+    case AssetKind::Path:
+        return "path";
+    case AssetKind::Text:
+        return "text";
+    }
+    return "asset";
+}
