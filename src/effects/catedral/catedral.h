@@ -1,11 +1,12 @@
 #pragma once
-// The Catedral scene. Until its effect lands it runs with the framework's base operations.
-#include "core/scene.h"
+// The Catedral scene. Until its effect lands it draws nothing and ends at its own end clock.
+#include "effects/common/placeholder.h"
 
 #include <atomic>
 #include <cstdint>
 
-class Catedral : public Scene {
+class Catedral : public PlaceholderScene {
 public:
+    Catedral() : PlaceholderScene(1650.0f) {}
     std::atomic<int32_t> syncEvent{0}; // the last sync event heard
 };

@@ -1,11 +1,12 @@
 #pragma once
-// The Esfera scene. Until its effect lands it runs with the framework's base operations.
-#include "core/scene.h"
+// The Esfera scene. Until its effect lands it draws nothing and ends at its own end clock.
+#include "effects/common/placeholder.h"
 
 #include <atomic>
 #include <cstdint>
 
-class Esfera : public Scene {
+class Esfera : public PlaceholderScene {
 public:
+    Esfera() : PlaceholderScene(900.0f) {}
     uint8_t* sourceFrame = nullptr; // Tunnel3D's frame, handed over before the scene runs
 };

@@ -1,12 +1,13 @@
 #pragma once
-// The Lletres scene. Until its effect lands it runs with the framework's base operations.
-#include "core/scene.h"
+// The Lletres scene. Until its effect lands it draws nothing and ends at its own end clock.
+#include "effects/common/placeholder.h"
 
 #include <atomic>
 #include <cstdint>
 
-class Lletres : public Scene {
+class Lletres : public PlaceholderScene {
 public:
+    Lletres() : PlaceholderScene(2500.0f) {}
     std::atomic<int32_t> syncFlagA{0};
     std::atomic<int32_t> syncFlagB{0};
     uint8_t* sourceFrame = nullptr;   // Esfera's second buffer, handed over before the scene runs

@@ -1,11 +1,12 @@
 #pragma once
-// The Sala scene. Until its effect lands it runs with the framework's base operations.
-#include "core/scene.h"
+// The Sala scene. Until its effect lands it draws nothing and ends at its own end clock.
+#include "effects/common/placeholder.h"
 
 #include <atomic>
 #include <cstdint>
 
-class Sala : public Scene {
+class Sala : public PlaceholderScene {
 public:
+    Sala() : PlaceholderScene(1100.0f) {}
     std::atomic<uint8_t> syncFlag{0};
 };

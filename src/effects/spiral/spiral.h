@@ -1,12 +1,13 @@
 #pragma once
-// The Spiral scene. Until its effect lands it runs with the framework's base operations.
-#include "core/scene.h"
+// The Spiral scene. Until its effect lands it draws nothing and ends at its own end clock.
+#include "effects/common/placeholder.h"
 
 #include <atomic>
 #include <cstdint>
 
-class Spiral : public Scene {
+class Spiral : public PlaceholderScene {
 public:
+    Spiral() : PlaceholderScene(3928.0f) {}
     std::atomic<uint8_t> syncFlag{0}; // an echo was cued
     // A cue of the music: the trough takes one of its looks (look -1..3).
     void trigger(int32_t look);

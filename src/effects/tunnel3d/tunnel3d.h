@@ -1,8 +1,9 @@
 #pragma once
-// The Tunnel3D scene. Until its effect lands it runs with the framework's base operations.
-#include "core/scene.h"
+// The Tunnel3D scene. Until its effect lands it draws nothing and ends at its own end clock.
+#include "effects/common/placeholder.h"
 
 
-class Tunnel3D : public Scene {
+class Tunnel3D : public PlaceholderScene {
 public:
+    Tunnel3D() : PlaceholderScene(550.0f) {}
 };

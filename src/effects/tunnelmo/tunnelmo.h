@@ -1,8 +1,9 @@
 #pragma once
-// The TunnelMo scene. Until its effect lands it runs with the framework's base operations.
-#include "core/scene.h"
+// The TunnelMo scene. Until its effect lands it draws nothing and ends at its own end clock.
+#include "effects/common/placeholder.h"
 
 
-class TunnelMo : public Scene {
+class TunnelMo : public PlaceholderScene {
 public:
+    TunnelMo() : PlaceholderScene(1250.0f) {}
 };
