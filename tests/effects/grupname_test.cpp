@@ -64,10 +64,10 @@ namespace {
 
 enum : uint8_t { Black = 0, Green = 1, Cyan = 2, White = 3, BlackIndex = 4 };
 
-// GrupName on pictures made in memory, with a font of solid blocks: gn01 has colour 10 in the square 100..199 and is
-// transparent elsewhere, gn02..gn05 are solid 20..23, gn06 is solid 40, fonslle solid 30, gn07
-// is a threshold of its column (255 from column 255 on). The mix table returns the pixel itself,
-// so the screen shows the frame unblended.
+// GrupName on pictures made in memory, with a font of solid blocks: gn01 has colour 10 in the
+// square 100..199 and is transparent elsewhere, gn02..gn05 are solid 20..23, gn06 is solid 40,
+// fonslle solid 30, gn07 is a threshold of its column (255 from column 255 on). The mix table
+// returns the pixel itself, so the screen shows the frame unblended.
 struct GrupNameFixture : ::testing::Test {
     GrupName scene;
     std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0xEE);
