@@ -103,6 +103,10 @@ TEST(ArchiveCheck, ReportsAMissingAndAWronglySizedAssetAndWhatIsToCome) {
     TempDir dir("check-archive");
     std::vector<std::string> errors;
     ASSERT_TRUE(runUnits(dir / "assets", dir / "music", 2, errors));
+    // The scenes' precalc makes the tables, as in the data build.
+    const std::string precalc =
+        "cd " + dir.str() + " && " + std::string(VELMORA_BIN) + " --precalc assets > precalc.txt";
+    ASSERT_EQ(std::system(precalc.c_str()), 0);
     std::filesystem::remove(dir / "assets/font4.gif");
     std::filesystem::resize_file(dir / "assets/Col1.map", 700);
     std::string error;
