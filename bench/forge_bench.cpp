@@ -1,6 +1,5 @@
 // The forge's share of the data build (which should stay within 30 s on two cores): every unit
 // into a scratch directory, on the two threads the build uses, and the archive check.
-#include "forge/archive.h"
 #include "forge/check.h"
 #include "forge/units.h"
 
@@ -30,13 +29,13 @@ void BM_CheckArchive(benchmark::State& state) {
     std::vector<std::string> errors;
     std::string error;
     if (!runUnits(dir + "/assets", dir + "/music", 2, errors) ||
-        !packDirectoryInto(dir + "/assets", dir + "/velmora.dat", error)) {
+        !packDirectory(dir + "/assets", dir + "/velmora.dat", error)) {
         state.SkipWithError("no archive");
         return;
     }
     for (auto _ : state) {
-        Archive archive;
-        readArchive(dir + "/velmora.dat", archive, error);
+        PackedArchive archive;
+        loadArchive(dir + "/velmora.dat", archive, error);
         benchmark::DoNotOptimize(checkArchive(archive, manifest()).good);
     }
     std::filesystem::remove_all(dir);

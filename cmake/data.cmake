@@ -10,19 +10,15 @@ set(VELMORA_DATA_DIR ${CMAKE_BINARY_DIR}/data)
 set(VELMORA_ASSET_DIR ${VELMORA_DATA_DIR}/assets)
 file(MAKE_DIRECTORY ${VELMORA_DATA_DIR})
 
-# The packer: velmora-pack once it packs; until then the forge's own writer of the same format.
-if(NOT DEFINED VELMORA_PACK_COMMAND)
-  set(VELMORA_PACK_COMMAND $<TARGET_FILE:velmora-forge> --pack)
-endif()
-
 add_custom_command(
   OUTPUT ${VELMORA_DATA_DIR}/data.stamp
-  BYPRODUCTS ${VELMORA_DATA_DIR}/velmora.dat
+  BYPRODUCTS ${VELMORA_DATA_DIR}/velmora.dat ${VELMORA_DATA_DIR}/velmora.s3m
+             ${VELMORA_DATA_DIR}/velmora-timeline.txt
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELMORA_ASSET_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ASSET_DIR}
   COMMAND $<TARGET_FILE:velmora-forge> --music-dir ${VELMORA_DATA_DIR} ${VELMORA_ASSET_DIR}
   COMMAND $<TARGET_FILE:velmora> --precalc ${VELMORA_ASSET_DIR}
-  COMMAND ${VELMORA_PACK_COMMAND} ${VELMORA_ASSET_DIR} ${VELMORA_DATA_DIR}/velmora.dat
+  COMMAND $<TARGET_FILE:velmora-pack> pack ${VELMORA_ASSET_DIR} ${VELMORA_DATA_DIR}/velmora.dat
   COMMAND $<TARGET_FILE:velmora-forge> --check ${VELMORA_DATA_DIR}/velmora.dat
   COMMAND ${CMAKE_COMMAND} -E touch ${VELMORA_DATA_DIR}/data.stamp
   # The marker files of development mode are looked for here: there are none, so every

@@ -1,6 +1,5 @@
 // The archive check against the manifest: what is missing, what is malformed, what is still
 // to come.
-#include "forge/archive.h"
 #include "forge/check.h"
 #include "forge/common/output.h"
 #include "forge/fonts/fonts.h"
@@ -8,13 +7,17 @@
 #include "forge/paths/paths.h"
 #include "forge/pictures/pictures.h"
 #include "forge/units.h"
+#include "pack/path_keys.h"
 #include "temp_dir.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -57,6 +60,10 @@ TEST(ArchiveCheck, FindsMalformedAssetsOfEveryKind) {
     Picture unmarked = fontSheet(inked, {});
     unmarked.at(0, 0) = 6;
     const std::string text = "a b # c #\nEND\n", noEnd = "a b # c #\n";
+    const std::vector<uint8_t> loosePath = pathBytes({{1, 2, 3, 0}, {4, 5, 6, 10}});
+    std::vector<uint8_t> packedPath;
+    std::string error;
+    ASSERT_TRUE(widenPathKeys(loosePath, packedPath, error)) << error;
 
     struct Case {
         const char* what;
@@ -84,9 +91,8 @@ TEST(ArchiveCheck, FindsMalformedAssetsOfEveryKind) {
          gifBytes(dir, fontSheet(oneEmpty, {})), "empty glyph 79"},
         {"model", AssetKind::Model, 0, 0, model.bytes(), ""},
         {"model with a short main chunk", AssetKind::Model, 0, 0, shortModel, "main chunk of 16"},
-        {"path", AssetKind::Path, 0, 0, pathBytes({{1, 2, 3, 0}, {4, 5, 6, 10}}), ""},
-        {"path in packed 14-byte keys", AssetKind::Path, 0, 0,
-         std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "16 per key"},
+        {"path", AssetKind::Path, 0, 0, packedPath, ""},
+        {"path of loose 14-byte keys", AssetKind::Path, 0, 0, loosePath, "16 per key"},
         {"text", AssetKind::Text, 0, 0, {text.begin(), text.end()}, ""},
         {"text without END", AssetKind::Text, 0, 0, {noEnd.begin(), noEnd.end()}, "END"},
     };
@@ -103,17 +109,17 @@ TEST(ArchiveCheck, ReportsAMissingAndAWronglySizedAssetAndWhatIsToCome) {
     TempDir dir("check-archive");
     std::vector<std::string> errors;
     ASSERT_TRUE(runUnits(dir / "assets", dir / "music", 2, errors));
-    // The scenes' precalc makes the tables, as in the data build.
+    // The scenes' tables as the data build makes them, so that only the two faults remain.
     const std::string precalc =
-        "cd " + dir.str() + " && " + std::string(VELMORA_BIN) + " --precalc assets > precalc.txt";
+        "cd '" + dir.str() + "' && " + VELMORA_BIN + " --precalc assets > precalc.txt 2>&1";
     ASSERT_EQ(std::system(precalc.c_str()), 0);
     std::filesystem::remove(dir / "assets/font4.gif");
     std::filesystem::resize_file(dir / "assets/Col1.map", 700);
     std::string error;
-    ASSERT_TRUE(packDirectoryInto(dir / "assets", dir / "velmora.dat", error)) << error;
+    ASSERT_TRUE(packDirectory(dir / "assets", dir / "velmora.dat", error)) << error;
 
-    Archive archive;
-    ASSERT_TRUE(readArchive(dir / "velmora.dat", archive, error)) << error;
+    PackedArchive archive;
+    ASSERT_TRUE(loadArchive(dir / "velmora.dat", archive, error)) << error;
     const CheckReport report = checkArchive(archive, manifest());
     ASSERT_EQ(report.problems.size(), 2u);
     EXPECT_EQ(report.problems[0], "missing: font4.gif (font of Lletres EndPart)");
@@ -132,4 +138,20 @@ TEST(ArchiveCheck, ReportsAMissingAndAWronglySizedAssetAndWhatIsToCome) {
     EXPECT_NE(text.find("\nto come (" + std::to_string(report.toCome.size()) + "): "),
               std::string::npos)
         << text;
+}
+
+TEST(Manifest, NamesFitTheArchiveAndNoAssetIsListedTwice) {
+    std::set<std::string> seen;
+    for (const ManifestEntry& e : manifest()) {
+        std::string lower = e.name;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(seen.insert(lower).second) << e.name; // the show looks names up ignoring case
+        EXPECT_GE(std::strlen(e.name), 1u);
+        EXPECT_LE(std::strlen(e.name), 13u) << e.name;
+        if (e.kind == AssetKind::Picture || e.kind == AssetKind::Font) {
+            EXPECT_GT(e.width, 0) << e.name;
+            EXPECT_GT(e.height, 0) << e.name;
+        }
+    }
 }

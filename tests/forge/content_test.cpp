@@ -1,39 +1,22 @@
 // The forged fonts and credits as the show will read them.
+#include "assets/font.h"
+#include "assets/palette.h"
 #include "forge/fonts/base_glyphs.h"
 #include "forge/fonts/fonts.h"
 #include "forge/fonts/forge_fonts.h"
 #include "forge/scenes/endpart.h"
+#include "platform/png_writer.h"
 #include "temp_dir.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
 #include <sstream>
 
 namespace {
-
-struct Sheet {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-    uint8_t at(int x, int y) const { return pixels[size_t(y * width + x)]; }
-};
-
-Sheet decode(const std::string& path) {
-    int error = 0;
-    Sheet s;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif) return s;
-    if (DGifSlurp(gif) == GIF_OK) {
-        s.width = gif->SavedImages[0].ImageDesc.Width;
-        s.height = gif->SavedImages[0].ImageDesc.Height;
-        s.pixels.assign(gif->SavedImages[0].RasterBits,
-                        gif->SavedImages[0].RasterBits + s.width * s.height);
-    }
-    DGifCloseFile(gif, &error);
-    return s;
-}
 
 // The credits reader's rules: "#" ends a line, "END" ends the text, other words join the line
 // after one blank.
@@ -52,7 +35,7 @@ std::vector<std::string> readCredits(const std::string& text) {
 
 } // namespace
 
-TEST(ForgedFonts, ReadBackByTheMarkerRulesIntoTheDesignedGlyphs) {
+TEST(ForgedFonts, TheShowsLoaderReadsTheDesignedGlyphs) {
     TempDir dir("fonts");
     std::string error;
     ASSERT_TRUE(forgeFonts(dir.str(), error)) << error;
@@ -62,37 +45,28 @@ TEST(ForgedFonts, ReadBackByTheMarkerRulesIntoTheDesignedGlyphs) {
     } fonts[] = {{"font1.gif", cleanGlyphs()},
                  {"font3.gif", boldGlyphs()},
                  {"font4.gif", decorativeGlyphs()}};
-    static constexpr int kBandCells[4] = {10, 26, 26, 18};
     std::set<std::string> styles;
     for (const auto& f : fonts) {
         SCOPED_TRACE(f.name);
-        const Sheet s = decode(dir / f.name);
-        ASSERT_GT(s.width, 0);
-        int w = 0, h = 0;
-        while (w < s.width && s.at(w, 0) == 5)
-            ++w;
-        while (h < s.height && s.at(0, h) == 5)
-            ++h;
-        EXPECT_EQ(w, f.set.width);
-        EXPECT_EQ(h, f.set.height);
-        EXPECT_GE(w, 8);
-        EXPECT_GE(h, 8);
+        BitmapFont* font = loadFont((dir / f.name).c_str(), 0);
+        ASSERT_EQ(font->glyphWidth, f.set.width);
+        ASSERT_EQ(font->glyphHeight, f.set.height);
+        EXPECT_GE(font->glyphWidth, 8);
+        EXPECT_GE(font->glyphHeight, 8);
+        const std::vector<uint8_t> cells(font->glyphs, font->glyphs + f.set.cells.size());
+        EXPECT_EQ(cells, f.set.cells);
+        // Every glyph has a shape of its own (a slip in the design would make two alike).
         std::set<std::string> shapes;
-        for (int band = 0, g = 0; band < 4; ++band)
-            for (int n = 0; n < kBandCells[band]; ++n, ++g) {
-                std::string shape;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        uint8_t p = s.at(n * w + x, (band + 1) * h + y);
-                        p = p == 4 ? 0 : p; // colour 4 is the transparent background
-                        ASSERT_EQ(p, f.set.at(g, x, y)) << "glyph " << g;
-                        shape.push_back(p != 0 ? '#' : '.');
-                    }
-                shapes.insert(shape);
-            }
-        // Every glyph has its own shape (a slip in the design would make two alike).
+        const size_t cell = size_t(f.set.width) * f.set.height;
+        for (size_t g = 0; g < 80; ++g) {
+            std::string shape;
+            for (size_t i = 0; i < cell; ++i)
+                shape += cells[g * cell + i] ? '#' : '.';
+            shapes.insert(shape);
+        }
         EXPECT_EQ(shapes.size(), 80u);
-        styles.insert(std::string(f.set.cells.begin(), f.set.cells.end()));
+        styles.insert(std::string(cells.begin(), cells.end()));
+        freeFont(font);
     }
     EXPECT_EQ(styles.size(), 3u);
 }
@@ -132,4 +106,45 @@ TEST(ForgedColourMap, FourBandsEachRisingFromDarkToBright) {
         EXPECT_LE(p[3 * band * 64] + p[3 * band * 64 + 1] + p[3 * band * 64 + 2], 15);
         EXPECT_GE(previous, 150) << "band " << band;
     }
+    if (const char* preview = std::getenv("VELMORA_PREVIEW_DIR")) {
+        std::vector<uint32_t> strip(256 * 4 * 32);
+        for (size_t i = 0; i < strip.size(); ++i) {
+            const size_t c = (i % 1024) / 4;
+            strip[i] = uint32_t(p[3 * c]) << 18 | uint32_t(p[3 * c + 1]) << 10 |
+                       uint32_t(p[3 * c + 2]) << 2;
+        }
+        writePng(std::string(preview) + "/Col1.png", strip.data(), 1024, 32);
+    }
+}
+
+TEST(ForgedCredits, FiveLinesDrawnAsTheClosingPartDrawsThemStayInTheirSlots) {
+    TempDir dir("credits-draw");
+    std::string error;
+    ASSERT_TRUE(forgeFonts(dir.str(), error)) << error;
+    BitmapFont* font = loadFont((dir / "font4.gif").c_str(), 0);
+    std::vector<uint8_t> screen(640 * 480, 0);
+    buildRowOffsets(640, 480);
+    // Slots 3..7: rows 120, 160, ..., 280, from column 340, colour 255, transparent.
+    for (int slot = 3; slot <= 7; ++slot) {
+        const std::string line = " " + creditLines()[size_t(slot - 3)];
+        drawText(font, screen.data(), 340, uint16_t(slot * 40), 255, line.c_str(), true);
+    }
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (screen[size_t(y * 640 + x)]) {
+                ASSERT_GE(x, 340);
+                ASSERT_GE(y, 120);
+                ASSERT_LT((y - 120) % 40, font->glyphHeight) << "row " << y;
+            }
+    EXPECT_GT(std::count(screen.begin(), screen.end(), 255), 500);
+    if (const char* preview = std::getenv("VELMORA_PREVIEW_DIR")) {
+        const Palette768 p = endPartPalette();
+        std::vector<uint32_t> rgb(screen.size());
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            const uint8_t* c = &p[size_t(screen[i]) * 3];
+            rgb[i] = uint32_t(c[0]) << 18 | uint32_t(c[1]) << 10 | uint32_t(c[2]) << 2;
+        }
+        writePng(std::string(preview) + "/credits.png", rgb.data(), 640, 480);
+    }
+    freeFont(font);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -30,7 +31,7 @@ void buildData(const TempDir& dir) {
     const std::string forge = VELMORA_FORGE_BIN;
     ASSERT_EQ(runIn(dir, forge + " --music-dir data data/assets"), 0);
     ASSERT_EQ(runIn(dir, "cd data && " + std::string(VELMORA_BIN) + " --precalc assets"), 0);
-    ASSERT_EQ(runIn(dir, forge + " --pack data/assets data/velmora.dat"), 0);
+    ASSERT_EQ(runIn(dir, std::string(VELMORA_PACK_BIN) + " pack data/assets data/velmora.dat"), 0);
     ASSERT_EQ(runIn(dir, forge + " --check data/velmora.dat"), 0)
         << std::string(readAll(dir / "log.txt").data(), readAll(dir / "log.txt").size());
 }
@@ -52,4 +53,22 @@ TEST(DataPipeline, TwoBuildsInFreshDirectoriesGiveTheSameBytes) {
     if (music) {
         EXPECT_FALSE(readAll(first / "data/velmora.s3m").empty());
     }
+}
+
+TEST(DataPipeline, PrecalcComputesTablesUnlessTheMarkerFileIsInTheWorkingDirectory) {
+    TempDir dir("precalc");
+    ASSERT_EQ(runIn(dir, std::string(VELMORA_FORGE_BIN) + " --music-dir music assets"), 0);
+    // GrupName's mix table is computed at setup in development mode.
+    ASSERT_EQ(runIn(dir, std::string(VELMORA_BIN) + " --precalc assets"), 0);
+    EXPECT_EQ(readAll(dir / "assets/trans01.gn").size(), 65536u);
+
+    std::filesystem::remove(dir / "assets/trans01.gn");
+    std::ofstream(dir / "GrupName.dat") << "done\n";
+    ASSERT_EQ(runIn(dir, std::string(VELMORA_BIN) + " --precalc assets"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "assets/trans01.gn"));
+
+    // Missing source assets are the show's usual fatal error, and the build stops.
+    std::filesystem::remove(dir / "GrupName.dat");
+    std::filesystem::remove(dir / "assets/gn01.gif");
+    EXPECT_EQ(runIn(dir, std::string(VELMORA_BIN) + " --precalc assets"), 1);
 }

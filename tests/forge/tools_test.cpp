@@ -44,11 +44,13 @@ TEST(ForgeTools, CanvasQuantisesToRampIndicesWithAnEvenDither) {
     Canvas c(4, 4, 0.5f);
     Picture p(4, 4);
     toIndices(c, p, 10, 3, false);
-    for (uint8_t i : p.pixels) EXPECT_EQ(i, 11);
+    for (uint8_t i : p.pixels)
+        EXPECT_EQ(i, 11);
     // Halfway between two steps: the 4x4 ordered dither takes each step in 8 of 16 pixels.
     toIndices(c, p, 10, 2, true);
     int high = 0;
-    for (uint8_t i : p.pixels) high += i == 11;
+    for (uint8_t i : p.pixels)
+        high += i == 11;
     EXPECT_EQ(high, 8);
 }
 
@@ -70,10 +72,11 @@ TEST(ForgeTools, ShapesCoverInsideFadeAtTheEdgeAndClip) {
 TEST(ForgeTools, RampsRunThroughTheirStops) {
     Palette768 p{};
     setRamp(p, 10, 5, {{0, 0, 0}, {40, 20, 10}, {63, 63, 63}});
-    const uint8_t expected[5][3] = {{0, 0, 0}, {20, 10, 5}, {40, 20, 10}, {52, 42, 37},
-                                    {63, 63, 63}};
+    const uint8_t expected[5][3] = {
+        {0, 0, 0}, {20, 10, 5}, {40, 20, 10}, {52, 42, 37}, {63, 63, 63}};
     for (int i = 0; i < 5; ++i)
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(p[3 * (10 + i) + k], expected[i][k]) << i;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(p[3 * (10 + i) + k], expected[i][k]) << i;
     EXPECT_EQ(p[3 * 9], 0); // nothing outside the ramp
     const Rgb red = hsv(0.0f, 1.0f, 1.0f);
     EXPECT_EQ(red.r, 63.0f);
@@ -87,13 +90,13 @@ TEST(ForgeTools, ModelChunksAndPathKeysAreLaidOutLittleEndian) {
     w.u16(0x1234);
     w.end();
     w.end();
-    const std::vector<uint8_t> expected = {0x4D, 0x4D, 14, 0, 0, 0,    0x3D, 0x3D,
-                                           8,    0,    0,  0, 0x34, 0x12};
+    const std::vector<uint8_t> expected = {0x4D, 0x4D, 14, 0, 0, 0,    0x3D,
+                                           0x3D, 8,    0,  0, 0, 0x34, 0x12};
     EXPECT_EQ(w.bytes(), expected);
 
     const std::vector<uint8_t> path = pathBytes({{1.0f, -2.0f, 0.5f, 300}});
-    const std::vector<uint8_t> key = {1,    0,    // one key
-                                      0,    0,    0x80, 0x3F, 0, 0, 0,   0xC0, 0, 0, 0, 0x3F,
-                                      0x2C, 0x01, 0,    0}; // frame 300, two zero bytes
+    const std::vector<uint8_t> key = {1,    0, // one key
+                                      0,    0, 0x80, 0x3F, 0,    0,    0,
+                                      0xC0, 0, 0,    0,    0x3F, 0x2C, 0x01}; // frame 300
     EXPECT_EQ(path, key);
 }

@@ -3,7 +3,9 @@
 #include "forge/text/text.h"
 
 #include <cstring>
+#include <fstream>
 #include <gif_lib.h>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -144,7 +146,24 @@ std::string checkAsset(const ManifestEntry& e, const uint8_t* bytes, size_t size
     return "of an unknown kind";
 }
 
-CheckReport checkArchive(const Archive& archive, const std::vector<ManifestEntry>& entries) {
+const ArchiveEntry* PackedArchive::find(const std::string& name) const {
+    for (const ArchiveEntry& e : index.entries)
+        if (sameNameIgnoringCase(e.name, name)) return &e;
+    return nullptr;
+}
+
+bool loadArchive(const std::string& path, PackedArchive& archive, std::string& error) {
+    if (!readArchiveIndex(path, archive.index, error)) return false;
+    std::ifstream in(path, std::ios::binary);
+    archive.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (archive.bytes.size() != archive.index.fileLength) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+CheckReport checkArchive(const PackedArchive& archive, const std::vector<ManifestEntry>& entries) {
     CheckReport report;
     for (const ManifestEntry& e : entries) {
         const ArchiveEntry* found = archive.find(e.name);
@@ -156,7 +175,12 @@ CheckReport checkArchive(const Archive& archive, const std::vector<ManifestEntry
                 report.toCome.push_back(e.name);
             continue;
         }
-        const std::string wrong = checkAsset(e, archive.data(*found), found->size);
+        if (uint64_t(found->offset) + found->size > archive.index.directoryStart) {
+            report.problems.push_back(std::string("wrong: ") + e.name + " (" + what +
+                                      ") lies outside the archive's data");
+            continue;
+        }
+        const std::string wrong = checkAsset(e, archive.bytes.data() + found->offset, found->size);
         if (!wrong.empty())
             report.problems.push_back(std::string("wrong: ") + e.name + " (" + what + ") " + wrong);
         else if (e.ready)

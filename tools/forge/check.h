@@ -5,16 +5,27 @@
 // models: one 3DS main chunk as long as the entry; paths: a key count matching the length;
 // text: credits that end with "END", at most 200 lines of at most 255 characters).
 //
+//   loadArchive(path, archive, error)  the directory and the bytes of a packed archive
+//   PackedArchive::find(name)        first entry whose name matches ignoring ASCII case
 //   checkArchive(archive, entries)   problems (one line each: "missing: ..." or
 //                                    "wrong: ..."), the ready entries found good, the names
 //                                    still to come
 //   checkAsset(entry, bytes, size)   one asset; empty when good, else what is wrong
 //   formatToCome(report)             the one line listing what is still to come
-#include "forge/archive.h"
 #include "forge/manifest.h"
+#include "pack/archive.h"
 
 #include <string>
 #include <vector>
+
+struct PackedArchive {
+    ArchiveIndex index;
+    std::vector<uint8_t> bytes;
+
+    const ArchiveEntry* find(const std::string& name) const;
+};
+
+bool loadArchive(const std::string& path, PackedArchive& archive, std::string& error);
 
 struct CheckReport {
     std::vector<std::string> problems;
@@ -22,6 +33,6 @@ struct CheckReport {
     std::vector<std::string> toCome;
 };
 
-CheckReport checkArchive(const Archive& archive, const std::vector<ManifestEntry>& entries);
+CheckReport checkArchive(const PackedArchive& archive, const std::vector<ManifestEntry>& entries);
 std::string checkAsset(const ManifestEntry& entry, const uint8_t* bytes, size_t size);
 std::string formatToCome(const CheckReport& report);

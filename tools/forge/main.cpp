@@ -1,6 +1,5 @@
 // velmora-forge: writes every asset the show reads into a directory, from code, and checks
 // archives against the manifest of what the show reads.
-#include "forge/archive.h"
 #include "forge/check.h"
 #include "forge/common/output.h"
 #include "forge/units.h"
@@ -15,10 +14,9 @@ namespace {
 const char* const kUsage =
     "Usage: velmora-forge [--music-dir DIR] [--preview DIR] DIR\n"
     "       velmora-forge --check ARCHIVE\n"
-    "       velmora-forge --pack DIR ARCHIVE\n"
     "Writes every asset of the show into DIR (the music into --music-dir, default DIR; with\n"
     "--preview, a PNG of every picture as well). --check verifies a packed archive against the\n"
-    "manifest of what the show reads; --pack packs DIR into an archive.\n";
+    "manifest of what the show reads.\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -26,9 +24,9 @@ int usage() {
 }
 
 int check(const std::string& path) {
-    Archive archive;
+    PackedArchive archive;
     std::string error;
-    if (!readArchive(path, archive, error)) {
+    if (!loadArchive(path, archive, error)) {
         std::printf("velmora-forge: %s\n", error.c_str());
         return 1;
     }
@@ -59,13 +57,6 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--check") return i + 2 == argc ? check(argv[i + 1]) : usage();
-        if (arg == "--pack") {
-            if (i + 3 != argc) return usage();
-            std::string error;
-            if (packDirectoryInto(argv[i + 1], argv[i + 2], error)) return 0;
-            std::printf("velmora-forge: %s\n", error.c_str());
-            return 1;
-        }
         if ((arg == "--music-dir" || arg == "--preview") && i + 1 < argc) {
             (arg == "--preview" ? previewDir : musicDir) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && assetDir.empty()) {

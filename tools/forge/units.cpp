@@ -1,6 +1,7 @@
 #include "forge/units.h"
 
 #include "forge/fonts/forge_fonts.h"
+#include "forge/music/music.h"
 #include "forge/scenes/endpart.h"
 #include "forge/scenes/foc.h"
 #include "forge/scenes/grupname.h"
@@ -9,19 +10,10 @@
 #include <filesystem>
 #include <thread>
 
-// The music unit arrives with its own module; until then the forge writes no module and the
-// show plays in silence.
-#if __has_include("forge/music/music.h")
-#include "forge/music/music.h"
-#define VELMORA_FORGE_HAS_MUSIC 1
-#endif
-
 const std::vector<ForgeUnit>& forgeUnits() {
     static const std::vector<ForgeUnit> units = {
-#ifdef VELMORA_FORGE_HAS_MUSIC
-        // First: it is likely the longest, and the other thread takes the rest meanwhile.
+        // First: it is the longest, and the other thread takes the rest meanwhile.
         {"music", forgeMusic, true},
-#endif
         {"fonts", forgeFonts, false},
         {"grupname", forgeGrupName, false},
         {"foc", forgeFoc, false},

@@ -5,7 +5,7 @@
 namespace {
 
 // Rows separated by '/'; rows not given are paper.
-const char* const kGlyphs[kGlyphCount] = {
+const char* const kGlyphs[kBaseGlyphCount] = {
     // 0..9
     ".###./#...#/#..##/#.#.#/##..#/#...#/.###.",
     "..#../.##../..#../..#../..#../..#../.###.",

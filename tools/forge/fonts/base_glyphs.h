@@ -4,7 +4,7 @@
 // "A".."Z", "a".."z", then . , [ ] ( ) { } ? : @ < > + - ! " '. The three fonts are built
 // from it by scaling, thickening, slanting and shadowing (styles.h).
 //
-//   kBaseColumns, kBaseRows, kGlyphCount
+//   kBaseColumns, kBaseRows, kBaseGlyphCount
 //   baseGlyph(g)      glyph g as 9 rows of 5 characters, '#' ink and '.' paper
 //   glyphFor(c)       the glyph number of character c, or -1 (blank and others)
 #include <array>
@@ -12,7 +12,7 @@
 
 constexpr int kBaseColumns = 5;
 constexpr int kBaseRows = 9;
-constexpr int kGlyphCount = 80;
+constexpr int kBaseGlyphCount = 80;
 
 std::array<std::string, kBaseRows> baseGlyph(int glyph);
 int glyphFor(char c);

@@ -6,7 +6,7 @@
 // show), colour 0 transparent as well; glyph ink uses other colours.
 //
 //   GlyphSet            80 cells of width x height; 0 = paper, other values = ink colour
-//   fontSheet(set, palette)   the picture: 26 w wide, 5 h high
+//   fontSheet(set, palette)   the picture: 26 w wide, 5 h high (empty if the set is malformed)
 //   saveFont(dir, name, set, palette, error)
 //   cleanGlyphs(), boldGlyphs(), decorativeGlyphs()
 //                       the show's three fonts: a clean one (scaled 3x with smoothed

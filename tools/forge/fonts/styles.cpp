@@ -102,7 +102,7 @@ GlyphSet cleanGlyphs() {
     // A thin, upright pen: 18 x 28 cells.
     GlyphSet set(18, 28);
     const Pen pen{3.0f, 3.0f, 2.2f, 0.0f, 3.0f, 2.0f};
-    for (int g = 0; g < kGlyphCount; ++g)
+    for (int g = 0; g < kBaseGlyphCount; ++g)
         place(set, g, stroke(baseMask(g), pen, 18, 28), 0, 0);
     return set;
 }
@@ -111,7 +111,7 @@ GlyphSet boldGlyphs() {
     // A broad pen on a wider grid: 22 x 30 cells, strokes about 5 pixels.
     GlyphSet set(22, 30);
     const Pen pen{3.5f, 3.0f, 4.8f, 0.0f, 3.6f, 3.0f};
-    for (int g = 0; g < kGlyphCount; ++g)
+    for (int g = 0; g < kBaseGlyphCount; ++g)
         place(set, g, stroke(baseMask(g), pen, 22, 30), 0, 0);
     return set;
 }
@@ -121,7 +121,7 @@ GlyphSet decorativeGlyphs() {
     // 21-character credit line fits the closing part's 300 pixels.
     GlyphSet set(14, 20);
     const Pen pen{2.0f, 2.0f, 1.7f, 0.2f, 1.5f, 1.5f};
-    for (int g = 0; g < kGlyphCount; ++g) {
+    for (int g = 0; g < kBaseGlyphCount; ++g) {
         const Mask m = stroke(baseMask(g), pen, 14, 20);
         for (int y = 0; y < m.h; ++y)
             for (int x = 0; x < m.w; ++x)

@@ -22,7 +22,6 @@ std::vector<uint8_t> pathBytes(const std::vector<PathKey>& keys) {
         f32(k.y);
         f32(k.z);
         u16(k.frame);
-        u16(0);
     }
     return out;
 }

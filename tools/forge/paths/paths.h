@@ -1,7 +1,7 @@
 #pragma once
-// Recorded path files (".a"): a 16-bit key count n, then n keys of x, y, z (32-bit floats)
-// and the frame (16-bit), each key padded with two zero bytes to 16 bytes, the layout the
-// show reads from the archive. All little-endian.
+// Recorded path files (".a") as loose files: a 16-bit key count n, then n keys of x, y, z
+// (32-bit floats) and the frame (16-bit), 14 bytes each. All little-endian. (Packing widens
+// every key to the archive's 16 bytes.)
 //
 //   PathKey{x, y, z, frame}
 //   pathBytes(keys)                    the file
@@ -15,7 +15,7 @@ struct PathKey {
     uint16_t frame = 0;
 };
 
-constexpr size_t kPathKeyBytes = 16;
+constexpr size_t kPathKeyBytes = 14;
 
 std::vector<uint8_t> pathBytes(const std::vector<PathKey>& keys);
 bool savePath(const std::string& dir, const std::string& name, const std::vector<PathKey>& keys,

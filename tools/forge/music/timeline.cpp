@@ -1,0 +1,178 @@
+#include "forge/music/timeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+// Sync numbers: 153 and 152 end a scene; the rest are the scenes' own cues.
+const SceneSpec kScenes[kSceneCount] = {
+    {"GrupName", 1527, 1.38f, SceneEnd::ItselfAndEvent, 153},
+    {"Catedral", 1650, 0.385f, SceneEnd::Itself, 0},
+    {"Sala", 1100, 0.45f, SceneEnd::Itself, 0},
+    {"Spiral", 3928, 2.2f, SceneEnd::ItselfAndEvent, 153},
+    {"Foc", 0, 1.0f, SceneEnd::Music, 153},
+    {"TunnelMo", 1250, 0.68f, SceneEnd::Itself, 0},
+    {"Anim1", 0, 1.9f, SceneEnd::Music, 152},
+    {"Group", 0, 1.0f, SceneEnd::Music, 153},
+    {"Tunnel3D", 550, 0.625f, SceneEnd::ItselfAndEvent, 152},
+    {"Esfera", 900, 0.25f, SceneEnd::ItselfAndEvent, 153},
+    {"Lletres", 2500, 1.0f, SceneEnd::ItselfAndEvent, 153},
+    {"Anim2", 0, 1.0f, SceneEnd::Music, 153},
+};
+
+double sceneSeconds(int clockEnd, float speed) {
+    // The show's clock is ms x 0.06968641 x speed in single precision.
+    float framesPerMs = 0.06968641f * speed;
+    return double(clockEnd) / double(framesPerMs) / 1000.0;
+}
+
+namespace {
+
+double beatSeconds(int tempo) {
+    return 60.0 / tempo;
+}
+
+// Fits `beats` beats into `duration` seconds with whole tempos: a run of beats at one tempo,
+// then a run one step slower (a change nobody hears), and a last beat that lands the end,
+// rounded towards `early` (no later than the target) or late (no earlier).
+void fitBeats(uint8_t* tempo, int beats, double duration, bool early) {
+    double ideal = 60.0 * beats / duration;
+    int slow = int(std::floor(ideal));
+    int fast = slow + 1;
+    int best = 0;
+    double bestGap = 1e9;
+    for (int x = 0; x < beats; x++) { // x beats at `fast`, the rest but the last at `slow`
+        double rest = duration - x * beatSeconds(fast) - (beats - 1 - x) * beatSeconds(slow);
+        double gap = std::fabs(rest - duration / beats);
+        if (gap < bestGap) bestGap = gap, best = x;
+    }
+    double elapsed = 0;
+    for (int b = 0; b + 1 < beats; b++) {
+        tempo[b] = uint8_t(std::clamp(b < best ? fast : slow, 32, 255));
+        elapsed += beatSeconds(tempo[b]);
+    }
+    double last = 60.0 / std::max(duration - elapsed, 60.0 / 255.0);
+    tempo[beats - 1] = uint8_t(std::clamp(early ? std::ceil(last) : std::floor(last), 32.0, 255.0));
+}
+
+} // namespace
+
+void planTempos(std::vector<Section>& sections) {
+    for (Section& s : sections) {
+        s.beatTempo.assign(size_t(s.beats), uint8_t(s.tempo));
+        int fixed = std::min(s.fixedBeats, s.beats);
+        double fixedTime = fixed * beatSeconds(s.tempo);
+        if (s.scene < kSceneCount && kScenes[s.scene].end != SceneEnd::Music && fixed < s.beats) {
+            const SceneSpec& spec = kScenes[s.scene];
+            // The scene starts one frame into the section. One that ends itself with no event
+            // hands over a frame after its end, so its section ends a little late; the end
+            // event of one that has such an event comes a little before its end.
+            double end = kFrameSeconds + sceneSeconds(spec.clockEnd, spec.speed);
+            bool early = spec.end == SceneEnd::ItselfAndEvent;
+            end += early ? -kEndEventLead : kFrameSeconds;
+            fitBeats(&s.beatTempo[size_t(fixed)], s.beats - fixed, end - fixedTime, early);
+        }
+    }
+}
+
+Timeline buildTimeline(const std::vector<Section>& sections) {
+    Timeline tl;
+    tl.scenes.resize(kSceneCount);
+    std::vector<double> rowTime;
+    std::vector<int> firstRow;
+    double time = 0;
+    for (const Section& s : sections) {
+        firstRow.push_back(int(rowTime.size()));
+        tl.sectionStart.push_back(time);
+        for (size_t r = 0; r < s.rows.size(); r++) {
+            rowTime.push_back(time);
+            time += 15.0 / s.beatTempo[r / kRowsPerBeat];
+        }
+    }
+    rowTime.push_back(time);
+    for (size_t i = 0; i < sections.size(); i++) {
+        const Section& s = sections[i];
+        for (const SyncMark& m : s.syncs) {
+            int row = firstRow[i] + m.row;
+            tl.events.push_back({m.scene, m.value, row, rowTime[size_t(row)]});
+        }
+        if (s.scene < kSceneCount) {
+            const SceneSpec& spec = kScenes[s.scene];
+            TimelineScene& scene = tl.scenes[size_t(s.scene)];
+            scene.start = tl.sectionStart[i] + kFrameSeconds;
+            scene.end =
+                spec.clockEnd ? scene.start + sceneSeconds(spec.clockEnd, spec.speed) : time;
+            if (spec.endEvent && i + 1 < sections.size()) {
+                int row = firstRow[i + 1];
+                tl.events.push_back({s.scene, spec.endEvent, row, rowTime[size_t(row)]});
+                scene.end = std::min(scene.end, rowTime[size_t(row)]);
+                if (!spec.clockEnd) scene.end = rowTime[size_t(row)];
+            }
+        }
+        if (s.loopRow >= 0) {
+            tl.loopStart = rowTime[size_t(firstRow[i] + s.loopRow)];
+            tl.loopEnd = rowTime[size_t(firstRow[i]) + s.rows.size()];
+        }
+    }
+    std::stable_sort(tl.events.begin(), tl.events.end(),
+                     [](const TimelineEvent& a, const TimelineEvent& b) { return a.row < b.row; });
+    return tl;
+}
+
+std::string checkTimeline(const Timeline& tl) {
+    char line[200];
+    for (int i = 0; i < kSceneCount; i++) {
+        const TimelineScene& s = tl.scenes[size_t(i)];
+        if (s.end <= s.start) {
+            std::snprintf(line, sizeof line, "scene %d has no time", i);
+            return line;
+        }
+        if (i > 0 && s.start < tl.scenes[size_t(i - 1)].end) {
+            std::snprintf(line, sizeof line, "scene %d starts before scene %d ends", i, i - 1);
+            return line;
+        }
+    }
+    for (const TimelineEvent& e : tl.events) {
+        const TimelineScene& s = tl.scenes[size_t(e.scene)];
+        if (e.time < s.start || e.time > s.end) {
+            std::snprintf(line, sizeof line, "event %d at %.3f s lies outside scene %d", e.value,
+                          e.time, e.scene);
+            return line;
+        }
+    }
+    return {};
+}
+
+std::string timelineText(const Timeline& tl) {
+    std::string out = "velmora.s3m: the scenes as the music runs them (seconds from the start "
+                      "of the music; event times also from the scene's start)\n";
+    char line[200];
+    for (int i = 0; i < kSceneCount; i++) {
+        const SceneSpec& spec = kScenes[i];
+        const TimelineScene& s = tl.scenes[size_t(i)];
+        std::snprintf(line, sizeof line, "\nscene %2d %-9s start %8.3f  length %7.3f  end %8.3f\n",
+                      i, spec.name, s.start, s.end - s.start, s.end);
+        out += line;
+        if (spec.clockEnd)
+            std::snprintf(line, sizeof line, "  ends itself at clock %d, speed %.3f: %.3f s%s\n",
+                          spec.clockEnd, double(spec.speed),
+                          sceneSeconds(spec.clockEnd, spec.speed),
+                          spec.endEvent ? "; its end event comes just before" : "");
+        else
+            std::snprintf(line, sizeof line, "  ended by the music\n");
+        out += line;
+        for (const TimelineEvent& e : tl.events)
+            if (e.scene == i) {
+                std::snprintf(line, sizeof line,
+                              "  event %3d at %8.3f  (%7.3f in the scene)  row %d\n", e.value,
+                              e.time, e.time - s.start, e.row);
+                out += line;
+            }
+    }
+    std::snprintf(line, sizeof line,
+                  "\nclosing part from %.3f; its music loops from %.3f to %.3f (%.3f s) for ever\n",
+                  tl.scenes[kSceneCount - 1].end, tl.loopStart, tl.loopEnd,
+                  tl.loopEnd - tl.loopStart);
+    out += line;
+    return out;
+}

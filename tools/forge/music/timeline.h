@@ -1,0 +1,74 @@
+#pragma once
+// The soundtrack's timeline: when each scene runs while the music plays, and where the sync
+// events fall. Scenes that end themselves have lengths fixed by their clock: a scene that
+// ends at clock C with speed S lasts C / (0.06968641 x S) ms. The music's sections are fitted
+// to those lengths beat by beat, and the events are placed on rows of known time.
+#include "forge/music/arrange.h"
+
+#include <string>
+#include <vector>
+
+enum class SceneEnd {
+    Itself,         // by its own clock; the music sends no end event
+    ItselfAndEvent, // by its own clock, and the music's end event comes with it
+    Music,          // only by the music's end event
+};
+
+struct SceneSpec {
+    const char* name;
+    int clockEnd; // clock at which the scene ends itself (0: never)
+    float speed;
+    SceneEnd end;
+    uint8_t endEvent; // 0: none
+};
+
+constexpr int kSceneCount = 12;
+constexpr int kClosingScene = 12; // the section of the closing part
+extern const SceneSpec kScenes[kSceneCount];
+
+// One display frame at speed 1, in seconds (1 / 69.68641 frames per second).
+constexpr double kFrameSeconds = 1.0 / 69.68641;
+
+// How long before a scene's own end its end event comes. A scene that ends itself moves on
+// at once, so an end event that came after that would reach the next scene and end it too
+// (153 ends Foc, Lletres and Anim2 as well); coming a little early only trims the last
+// frames. The lead covers the player's timing (rounding of its tick lengths, the blocks it
+// renders) and the small lag of the scenes' starts.
+constexpr double kEndEventLead = 0.25;
+
+// Length in seconds of a scene that ends itself at `clockEnd` with `speed`.
+double sceneSeconds(int clockEnd, float speed);
+
+// Sets every section's beat tempos. Sections of scenes that end themselves are fitted so that
+// the next section starts where the next scene does; the others keep their nominal tempo.
+void planTempos(std::vector<Section>& sections);
+
+struct TimelineEvent {
+    int scene;
+    uint8_t value;
+    int row;     // row of the whole song (all sections' rows in a row)
+    double time; // seconds from the start of the music
+};
+
+struct TimelineScene {
+    double start = 0; // seconds from the start of the music
+    double end = 0;
+};
+
+struct Timeline {
+    std::vector<TimelineScene> scenes; // kSceneCount entries
+    std::vector<TimelineEvent> events; // in the order the music plays them
+    std::vector<double> sectionStart;  // seconds, one per section
+    double loopStart = 0, loopEnd = 0; // the closing part's loop
+};
+
+// Times of rows and events once the tempos are set. End events sit on the first row of the
+// next section, so each section's downbeat meets the scene change.
+Timeline buildTimeline(const std::vector<Section>& sections);
+
+// Empty when every event lies inside its scene's span and the scenes follow one another;
+// otherwise what is wrong.
+std::string checkTimeline(const Timeline& timeline);
+
+// The readable timeline written next to the module.
+std::string timelineText(const Timeline& timeline);

@@ -1,0 +1,17 @@
+#pragma once
+// velmora-pack topng PICTURE.gif OUT.png: decodes a picture with the show's own GIF reader and
+// writes what the show shows as an RGB PNG: every 6-bit palette component times 4, as the
+// display palette expands it (63 shows as 252).
+#include <string>
+#include <vector>
+
+// False with a reason when the picture cannot be read or the PNG cannot be written. A damaged
+// GIF ends the program with the show's own numbered error, as it would end the show.
+bool gifToPng(const std::string& gif, const std::string& png, std::string& error);
+
+// The command: argv[0] is its name, argv[1] the picture, argv[2] the PNG. Exit status 0 done,
+// 1 failed (the reason on standard error), 2 wrong operands.
+int topngCommand(int argc, char** argv);
+
+// The same for a table of commands that hands over the operands alone.
+int runTopng(const std::vector<std::string>& operands);
