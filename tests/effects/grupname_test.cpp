@@ -1,13 +1,21 @@
+#include "assets/data_source.h"
 #include "assets/font.h"
 #include "assets/palette.h"
+#include "assets/palette_tables.h"
 #include "core/random.h"
 #include "effects/grupname/frame_ops.h"
 #include "effects/grupname/grupname.h"
+#include "forge/scenes/grupname.h"
 #include "memory_pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -196,4 +204,28 @@ TEST(GrupNameStages, StageBoundaries) {
                  {1100, 10}, {1399.9f, 10}, {1400, 11}, {1526.99f, 11}, {1527, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(grupNameStage(c.t), c.stage) << c.t;
+}
+
+// In development mode precalc writes "trans01.gn": the 50% mix table of gn01's palette.
+TEST(GrupNamePrecalc, WritesTheMixTableOfGn01sPalette) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("velmora-precalc-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const Picture gn01 = grupNamePicture("gn01.gif");
+    ASSERT_TRUE(writeGif((dir / "gn01.gif").string(), gn01));
+    dataSource.open("", dir.c_str(), 0);
+    GrupName scene;
+    scene.precalc();
+    dataSource.close();
+
+    uint8_t* table = readTable((dir / "trans01.gn").c_str(), 0);
+    std::vector<uint8_t> expected(65536);
+    buildMixTablePlain(0.5f, gn01.palette.data(), expected.data());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), table));
+    // The mix of a colour with itself is that colour where the palette holds it once.
+    EXPECT_EQ(table[50 * 256 + 50], 50);
+    EXPECT_EQ(table[0], 0);
+    freeBlock(table);
+    fs::remove_all(dir);
 }
