@@ -196,6 +196,32 @@ TEST_F(GrupNameFixture, LateStagesNumbersAndDissolve) {
     EXPECT_EQ(pixel(160, 100), 0xEE);
 }
 
+// Tweens are start + rate x (t - t0) from each layer's own t0. In stage 10 the last layer turns
+// back with new angle and scale tweens, its centre held where stage 9 left it.
+TEST_F(GrupNameFixture, LayerTweensAndTheLastLayersTurnBack) {
+    const struct {
+        float t;
+        int layer;
+        float angle, scale, centreU, centreV;
+    } cases[] = {
+        {150.0f, 1, 25.0f, 3.75f, 135.25f, 100.75f},   // L1 from t0 100
+        {150.0f, 0, 45.0f, 1.25f, 143.625f, 111.375f}, // L0 from t0 0
+        {1000.0f, 8, 26.666660f, 2.833340f, 217.5f, 186.5f},
+        {1250.0f, 8, 10.0f, 0.55f, 217.5f, 186.5f}, // centre kept from t = 1000
+    };
+    for (const auto& c : cases) {
+        frameAt(c.t);
+        const Rotozoom& r = scene.layers[c.layer];
+        EXPECT_FLOAT_EQ(r.angle, c.angle) << c.t << " L" << c.layer;
+        EXPECT_FLOAT_EQ(r.scale, c.scale) << c.t << " L" << c.layer;
+        EXPECT_FLOAT_EQ(r.centreU, c.centreU) << c.t << " L" << c.layer;
+        EXPECT_FLOAT_EQ(r.centreV, c.centreV) << c.t << " L" << c.layer;
+    }
+    // The background turns 640 degrees over 1400 units; its centre circles 20 about 128.5.
+    EXPECT_FLOAT_EQ(scene.background.angle, 571.42863f);
+    EXPECT_FLOAT_EQ(scene.phi, 4.0f);
+}
+
 TEST(GrupNameStages, StageBoundaries) {
     const struct {
         float t;
