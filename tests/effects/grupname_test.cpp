@@ -1,13 +1,21 @@
+#include "assets/data_source.h"
 #include "assets/font.h"
 #include "assets/palette.h"
+#include "assets/palette_tables.h"
 #include "core/random.h"
 #include "effects/grupname/frame_ops.h"
 #include "effects/grupname/grupname.h"
+#include "forge/scenes/grupname.h"
 #include "memory_pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,10 +72,10 @@ namespace {
 
 enum : uint8_t { Black = 0, Green = 1, Cyan = 2, White = 3, BlackIndex = 4 };
 
-// GrupName on pictures made in memory, with a font of solid blocks: gn01 has colour 10 in the square 100..199 and is
-// transparent elsewhere, gn02..gn05 are solid 20..23, gn06 is solid 40, fonslle solid 30, gn07
-// is a threshold of its column (255 from column 255 on). The mix table returns the pixel itself,
-// so the screen shows the frame unblended.
+// GrupName on pictures made in memory, with a font of solid blocks: gn01 has colour 10 in the
+// square 100..199 and is transparent elsewhere, gn02..gn05 are solid 20..23, gn06 is solid 40,
+// fonslle solid 30, gn07 is a threshold of its column (255 from column 255 on). The mix table
+// returns the pixel itself, so the screen shows the frame unblended.
 struct GrupNameFixture : ::testing::Test {
     GrupName scene;
     std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0xEE);
@@ -188,6 +196,32 @@ TEST_F(GrupNameFixture, LateStagesNumbersAndDissolve) {
     EXPECT_EQ(pixel(160, 100), 0xEE);
 }
 
+// Tweens are start + rate x (t - t0) from each layer's own t0. In stage 10 the last layer turns
+// back with new angle and scale tweens, its centre held where stage 9 left it.
+TEST_F(GrupNameFixture, LayerTweensAndTheLastLayersTurnBack) {
+    const struct {
+        float t;
+        int layer;
+        float angle, scale, centreU, centreV;
+    } cases[] = {
+        {150.0f, 1, 25.0f, 3.75f, 135.25f, 100.75f},   // L1 from t0 100
+        {150.0f, 0, 45.0f, 1.25f, 143.625f, 111.375f}, // L0 from t0 0
+        {1000.0f, 8, 26.666660f, 2.833340f, 217.5f, 186.5f},
+        {1250.0f, 8, 10.0f, 0.55f, 217.5f, 186.5f}, // centre kept from t = 1000
+    };
+    for (const auto& c : cases) {
+        frameAt(c.t);
+        const Rotozoom& r = scene.layers[c.layer];
+        EXPECT_FLOAT_EQ(r.angle, c.angle) << c.t << " L" << c.layer;
+        EXPECT_FLOAT_EQ(r.scale, c.scale) << c.t << " L" << c.layer;
+        EXPECT_FLOAT_EQ(r.centreU, c.centreU) << c.t << " L" << c.layer;
+        EXPECT_FLOAT_EQ(r.centreV, c.centreV) << c.t << " L" << c.layer;
+    }
+    // The background turns 640 degrees over 1400 units; its centre circles 20 about 128.5.
+    EXPECT_FLOAT_EQ(scene.background.angle, 571.42863f);
+    EXPECT_FLOAT_EQ(scene.phi, 4.0f);
+}
+
 TEST(GrupNameStages, StageBoundaries) {
     const struct {
         float t;
@@ -196,4 +230,28 @@ TEST(GrupNameStages, StageBoundaries) {
                  {1100, 10}, {1399.9f, 10}, {1400, 11}, {1526.99f, 11}, {1527, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(grupNameStage(c.t), c.stage) << c.t;
+}
+
+// In development mode precalc writes "trans01.gn": the 50% mix table of gn01's palette.
+TEST(GrupNamePrecalc, WritesTheMixTableOfGn01sPalette) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("velmora-precalc-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const Picture gn01 = grupNamePicture("gn01.gif");
+    ASSERT_TRUE(writeGif((dir / "gn01.gif").string(), gn01));
+    dataSource.open("", dir.c_str(), 0);
+    GrupName scene;
+    scene.precalc();
+    dataSource.close();
+
+    uint8_t* table = readTable((dir / "trans01.gn").c_str(), 0);
+    std::vector<uint8_t> expected(65536);
+    buildMixTablePlain(0.5f, gn01.palette.data(), expected.data());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), table));
+    // The mix of a colour with itself is that colour where the palette holds it once.
+    EXPECT_EQ(table[50 * 256 + 50], 50);
+    EXPECT_EQ(table[0], 0);
+    freeBlock(table);
+    fs::remove_all(dir);
 }

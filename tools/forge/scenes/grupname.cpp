@@ -152,7 +152,7 @@ Picture closingTitle() { // gn06
     drawRing(c.border, 256, 256, 244, 10.0f, 1.0f);
     drawRing(c.border, 256, 256, 140, 4.0f, 0.9f);
     drawRing(c.border, 256, 256, 128, 2.0f, 0.7f);
-    caption(c, "VELMORA", 222, 70, 10.0f);
+    caption(c, "VELMORA", 226, 58, 9.0f);
     return compose(c, {Night, Rose, Gold, 0.05f, 0.6f});
 }
 

@@ -1,0 +1,131 @@
+// Per-frame costs of the rotozoomer variants, one fire step and GrupName's whole frame, beside a
+// memcpy of one 320x200 screen (64000 bytes) in the same run.
+#include "assets/files.h"
+#include "assets/font.h"
+#include "assets/palette.h"
+#include "core/random.h"
+#include "effects/common/rotozoom.h"
+#include "effects/foc/fire.h"
+#include "effects/grupname/grupname.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> texture(size_t size) {
+    std::vector<uint8_t> t(size);
+    for (size_t i = 0; i < size; ++i)
+        t[i] = uint8_t((i * 2654435761u) >> 24);
+    return t;
+}
+
+void Memcpy64000(benchmark::State& state) {
+    std::vector<uint8_t> a(64000, 1), b(64000);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), 64000);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
+}
+BENCHMARK(Memcpy64000);
+
+void RotozoomFrame(benchmark::State& state, void (*draw)(Rotozoom&), size_t size) {
+    const std::vector<uint8_t> src = texture(size);
+    std::vector<uint8_t> dst(64000);
+    Rotozoom r;
+    r.destination = dst.data();
+    r.source = src.data();
+    r.sourceSize = uint32_t(src.size());
+    r.centreU = 128.5f;
+    r.centreV = 100.5f;
+    float angle = 0.0f;
+    for (auto _ : state) {
+        r.angle = angle;
+        r.scale = 0.7f + 0.001f * angle;
+        angle += 1.0f;
+        draw(r);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK_CAPTURE(RotozoomFrame, rotozoom256, rotozoom256, 65536);
+BENCHMARK_CAPTURE(RotozoomFrame, rotozoom256Opaque, rotozoom256Opaque, 65536);
+BENCHMARK_CAPTURE(RotozoomFrame, rotozoom320, rotozoom320, 64000);
+BENCHMARK_CAPTURE(RotozoomFrame, rotozoom512, rotozoom512, 262144);
+
+// A field in mid-burn: heat spread over the whole picture, flames on every rim.
+void FireStep(benchmark::State& state) {
+    std::vector<uint8_t> heat(kFireFieldSize), previous(kFireFieldSize), flame(kFireFieldSize),
+        view(kFireFieldSize), picture = texture(kFireShown), screen(kFireShown);
+    for (int i = 0; i < kFireFieldSize; ++i)
+        previous[i] = uint8_t((i * 7) % 200);
+    FireField field{heat.data(), previous.data(), flame.data(), view.data(), picture.data()};
+    seedRandom(230);
+    for (auto _ : state) {
+        fireStep(field, screen.data());
+        // Keep the field burning rather than burnt out.
+        if (field.heat[32000] == 255) std::memset(field.heat, 0, kFireFieldSize);
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FireStep);
+
+BitMap* bitMap(int w, int h) {
+    auto* b = new BitMap;
+    b->width = uint16_t(w);
+    b->height = uint16_t(h);
+    b->size = uint32_t(w * h);
+    b->pixels = static_cast<uint8_t*>(allocBlock(1, b->size));
+    const std::vector<uint8_t> t = texture(b->size);
+    std::memcpy(b->pixels, t.data(), b->size);
+    b->palette = static_cast<uint8_t*>(allocBlock(1, 768));
+    std::memset(b->palette, 0, 768);
+    return b;
+}
+
+// Stage 8: the background, six rows of numbers, L8 (512) under L7 (256), the thumbnail and the
+// blend with the right neighbour: the heaviest frame of the scene.
+void GrupNameFrame(benchmark::State& state) {
+    std::vector<uint8_t> screen(64000);
+    uint8_t* saved = ScreenBuffer8;
+    ScreenBuffer8 = screen.data();
+    GrupName scene;
+    for (int k = 0; k < 5; ++k)
+        scene.bitmaps[k] = bitMap(256, 256);
+    scene.bitmaps[5] = bitMap(512, 512);
+    scene.bitmaps[6] = bitMap(256, 256);
+    scene.bitmaps[7] = bitMap(320, 200);
+    scene.palette = static_cast<uint8_t*>(allocBlock(1, 768));
+    for (int k = 0; k < 768; ++k)
+        scene.palette[k] = uint8_t(k / 12);
+    scene.buffers[0] = static_cast<uint8_t*>(allocBlock(1, 64000));
+    scene.buffers[5] = static_cast<uint8_t*>(allocBlock(1, 65536));
+    for (int i = 0; i < 65536; ++i)
+        scene.buffers[5][i] = uint8_t(((i >> 8) + (i & 255)) / 2);
+    scene.font = new BitmapFont;
+    scene.font->glyphWidth = 8;
+    scene.font->glyphHeight = 8;
+    scene.font->glyphs = static_cast<uint8_t*>(allocBlock(kGlyphCount * 64, 1));
+    std::memset(scene.font->glyphs, 1, kGlyphCount * 64);
+    buildRowOffsets(320, 200);
+    scene.bindLayers();
+    scene.start();
+    float t = 800.0f;
+    for (auto _ : state) {
+        ShowClock = t;
+        t = t < 899.0f ? t + 0.1f : 800.0f;
+        scene.drawFrame();
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+    }
+    destroy(scene);
+    ScreenBuffer8 = saved;
+}
+BENCHMARK(GrupNameFrame);
+
+} // namespace
