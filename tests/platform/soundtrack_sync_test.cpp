@@ -1,0 +1,58 @@
+// The forged soundtrack as the headless show plays it: its events fire when its timeline says.
+#include "forge/music/music.h"
+#include "platform/music.h"
+#include "platform/ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+struct Fired {
+    uint32_t time;
+    uint32_t number;
+};
+std::vector<Fired> fired;
+uint32_t playStart = 0;
+
+void record(uint32_t number) { fired.push_back({tickCount() - playStart, number}); }
+
+// Every event of the first 80 s (the opening and the cathedral) within one row of its planned
+// time, presented as a 60 Hz show presents (16 or 17 ms apart).
+TEST(Soundtrack, HeadlessEventsFireOnTheTimeline) {
+    Soundtrack soundtrack;
+    std::string error;
+    ASSERT_TRUE(buildSoundtrack(soundtrack, error)) << error;
+    auto dir = std::filesystem::temp_directory_path() / "velmora_soundtrack_sync";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(forgeMusic(dir.string(), error)) << error;
+
+    useVirtualTime(true);
+    configureMusic(MusicConfig{});
+    fired.clear();
+    musicStartup();
+    musicLoad(dir.string(), "velmora.s3m");
+    playStart = tickCount();
+    musicPlay(record);
+    for (uint32_t k = 1; tickCount() - playStart < 80000; ++k)
+        advanceVirtualTime(k % 3 == 0 ? 16 : 17);
+    musicStop();
+    useVirtualTime(false);
+
+    std::vector<TimelineEvent> planned;
+    for (const TimelineEvent& e : soundtrack.timeline.events)
+        if (e.time < 79.9) planned.push_back(e);
+    ASSERT_GT(planned.size(), 20u);
+    ASSERT_EQ(fired.size(), planned.size());
+    constexpr double kShortestRowMs = 96; // speed 6 at the fastest tempo, 155
+    for (size_t i = 0; i < planned.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fired[i].number, planned[i].value);
+        EXPECT_NEAR(double(fired[i].time), planned[i].time * 1000.0, kShortestRowMs);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
