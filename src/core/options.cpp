@@ -117,30 +117,30 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options, st
             arg = arg.substr(0, eq);
             hasInline = true;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const OptionSpec& s : table())
-            if (arg == s.name) spec = &s;
-        if (!spec) {
+            if (arg == s.name) option = &s;
+        if (!option) {
             error = "unknown option: " + arg;
             return ParseResult::Error;
         }
         if (arg == "--help") return ParseResult::Help;
         if (arg == "--version") return ParseResult::Version;
         const char* value = nullptr;
-        if (spec->value) {
+        if (option->value) {
             if (hasInline) {
                 value = inlineValue.c_str();
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                error = arg + " needs a value (" + spec->value + ")";
+                error = arg + " needs a value (" + option->value + ")";
                 return ParseResult::Error;
             }
         } else if (hasInline) {
             error = arg + " takes no value";
             return ParseResult::Error;
         }
-        if (!spec->apply(options, value)) {
+        if (!option->apply(options, value)) {
             error = std::string("bad value for ") + arg + ": " + (value ? value : "");
             return ParseResult::Error;
         }

@@ -63,21 +63,21 @@ TEST(Soundtrack, EventsLieInsideTheirScenesInOrder) {
 TEST(Soundtrack, EndEventsMeetTheScenesOwnEnds) {
     const Timeline& tl = soundtrack().timeline;
     for (int i = 0; i < kSceneCount; i++) {
-        const SceneSpec& spec = kScenes[i];
+        const SceneSpec& planned = kScenes[i];
         std::vector<TimelineEvent> ev = eventsOf(i);
         double start = tl.scenes[size_t(i)].start;
-        if (spec.end == SceneEnd::Itself) {
-            EXPECT_TRUE(ev.empty() || ev.back().value < 152) << spec.name;
+        if (planned.end == SceneEnd::Itself) {
+            EXPECT_TRUE(ev.empty() || ev.back().value < 152) << planned.name;
             continue;
         }
-        ASSERT_FALSE(ev.empty()) << spec.name;
-        EXPECT_EQ(ev.back().value, spec.endEvent) << spec.name;
-        if (spec.end == SceneEnd::ItselfAndEvent) {
+        ASSERT_FALSE(ev.empty()) << planned.name;
+        EXPECT_EQ(ev.back().value, planned.endEvent) << planned.name;
+        if (planned.end == SceneEnd::ItselfAndEvent) {
             // Before the scene's own end with room to spare (after it, the event would reach
             // the next scene), yet close to it.
-            double own = start + sceneSeconds(spec.clockEnd, spec.speed);
-            EXPECT_LE(ev.back().time, own - 0.2) << spec.name;
-            EXPECT_GT(ev.back().time, own - 0.35) << spec.name;
+            double own = start + sceneSeconds(planned.clockEnd, planned.speed);
+            EXPECT_LE(ev.back().time, own - 0.2) << planned.name;
+            EXPECT_GT(ev.back().time, own - 0.35) << planned.name;
         }
     }
     // The mosaic comes after clock 5700 of Anim1, the end four seconds later.

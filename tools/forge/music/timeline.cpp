@@ -63,12 +63,12 @@ void planTempos(std::vector<Section>& sections) {
         int fixed = std::min(s.fixedBeats, s.beats);
         double fixedTime = fixed * beatSeconds(s.tempo);
         if (s.scene < kSceneCount && kScenes[s.scene].end != SceneEnd::Music && fixed < s.beats) {
-            const SceneSpec& spec = kScenes[s.scene];
+            const SceneSpec& plan = kScenes[s.scene];
             // The scene starts one frame into the section. One that ends itself with no event
             // hands over a frame after its end, so its section ends a little late; the end
             // event of one that has such an event comes a little before its end.
-            double end = kFrameSeconds + sceneSeconds(spec.clockEnd, spec.speed);
-            bool early = spec.end == SceneEnd::ItselfAndEvent;
+            double end = kFrameSeconds + sceneSeconds(plan.clockEnd, plan.speed);
+            bool early = plan.end == SceneEnd::ItselfAndEvent;
             end += early ? -kEndEventLead : kFrameSeconds;
             fitBeats(&s.beatTempo[size_t(fixed)], s.beats - fixed, end - fixedTime, early);
         }
@@ -97,16 +97,16 @@ Timeline buildTimeline(const std::vector<Section>& sections) {
             tl.events.push_back({m.scene, m.value, row, rowTime[size_t(row)]});
         }
         if (s.scene < kSceneCount) {
-            const SceneSpec& spec = kScenes[s.scene];
+            const SceneSpec& plan = kScenes[s.scene];
             TimelineScene& scene = tl.scenes[size_t(s.scene)];
             scene.start = tl.sectionStart[i] + kFrameSeconds;
             scene.end =
-                spec.clockEnd ? scene.start + sceneSeconds(spec.clockEnd, spec.speed) : time;
-            if (spec.endEvent && i + 1 < sections.size()) {
+                plan.clockEnd ? scene.start + sceneSeconds(plan.clockEnd, plan.speed) : time;
+            if (plan.endEvent && i + 1 < sections.size()) {
                 int row = firstRow[i + 1];
-                tl.events.push_back({s.scene, spec.endEvent, row, rowTime[size_t(row)]});
+                tl.events.push_back({s.scene, plan.endEvent, row, rowTime[size_t(row)]});
                 scene.end = std::min(scene.end, rowTime[size_t(row)]);
-                if (!spec.clockEnd) scene.end = rowTime[size_t(row)];
+                if (!plan.clockEnd) scene.end = rowTime[size_t(row)];
             }
         }
         if (s.loopRow >= 0) {
@@ -148,16 +148,16 @@ std::string timelineText(const Timeline& tl) {
                       "of the music; event times also from the scene's start)\n";
     char line[200];
     for (int i = 0; i < kSceneCount; i++) {
-        const SceneSpec& spec = kScenes[i];
+        const SceneSpec& plan = kScenes[i];
         const TimelineScene& s = tl.scenes[size_t(i)];
         std::snprintf(line, sizeof line, "\nscene %2d %-9s start %8.3f  length %7.3f  end %8.3f\n",
-                      i, spec.name, s.start, s.end - s.start, s.end);
+                      i, plan.name, s.start, s.end - s.start, s.end);
         out += line;
-        if (spec.clockEnd)
+        if (plan.clockEnd)
             std::snprintf(line, sizeof line, "  ends itself at clock %d, speed %.3f: %.3f s%s\n",
-                          spec.clockEnd, double(spec.speed),
-                          sceneSeconds(spec.clockEnd, spec.speed),
-                          spec.endEvent ? "; its end event comes just before" : "");
+                          plan.clockEnd, double(plan.speed),
+                          sceneSeconds(plan.clockEnd, plan.speed),
+                          plan.endEvent ? "; its end event comes just before" : "");
         else
             std::snprintf(line, sizeof line, "  ended by the music\n");
         out += line;
