@@ -53,40 +53,36 @@ void crossFadePalette(float level, const uint8_t* fromPalette, const uint8_t* to
     }
 }
 
-int32_t nearestColour(float red, float green, float blue, const uint8_t* palette, int count,
-                      int exclude) {
+namespace {
+// The search both matchers share; `skip(i)` leaves entry i out.
+template <typename Skip>
+int32_t nearestOf(float red, float green, float blue, const uint8_t* palette, int count,
+                  Skip skip) {
     float best = kFarthest;
     int32_t result = 0;
     for (int i = 0; i < count; ++i) {
-        if (i == exclude) continue;
+        if (skip(i)) continue;
         const uint8_t* c = palette + 3 * i;
         float dr = float(c[0]) - red, dg = float(c[1]) - green, db = float(c[2]) - blue;
         float d = dr * dr + dg * dg + db * db;
-        if (d == 0.0f) return i;
-        if (d <= best) {
+        if (d == 0.0f) return i; // an exact match wins at its first occurrence
+        if (d <= best) {         // otherwise the last of equally near entries
             best = d;
             result = i;
         }
     }
     return result;
 }
+} // namespace
+
+int32_t nearestColour(float red, float green, float blue, const uint8_t* palette, int count,
+                      int exclude) {
+    return nearestOf(red, green, blue, palette, count, [exclude](int i) { return i == exclude; });
+}
 
 int32_t nearestUnusedColour(float red, float green, float blue, const uint8_t* palette, int count,
                             const uint8_t* used) {
-    float best = kFarthest;
-    int32_t result = 0;
-    for (int i = 0; i < count; ++i) {
-        if (used[i]) continue;
-        const uint8_t* c = palette + 3 * i;
-        float dr = float(c[0]) - red, dg = float(c[1]) - green, db = float(c[2]) - blue;
-        float d = dr * dr + dg * dg + db * db;
-        if (d == 0.0f) return i;
-        if (d <= best) {
-            best = d;
-            result = i;
-        }
-    }
-    return result;
+    return nearestOf(red, green, blue, palette, count, [used](int i) { return used[i] != 0; });
 }
 
 NearestSearch::NearestSearch(const uint8_t* palette, int count) {
