@@ -22,3 +22,10 @@ void toIndices(const Canvas& canvas, Picture& picture, int first, int count, boo
             picture.at(x, y) = uint8_t(first + step);
         }
 }
+
+uint8_t ditheredIndex(float v, int first, int count, int x, int y) {
+    v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    int step = int(std::lround(v * float(count - 1) + kBayer[y & 3][x & 3]));
+    step = step < 0 ? 0 : step > count - 1 ? count - 1 : step;
+    return uint8_t(first + step);
+}

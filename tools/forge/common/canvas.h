@@ -32,3 +32,7 @@ struct Canvas {
 };
 
 void toIndices(const Canvas& canvas, Picture& picture, int first, int count, bool dither);
+
+// One value v (clamped to 0..1) as index first + v x (count - 1), spread over the neighbouring
+// steps by the 4x4 ordered dither at (x, y).
+uint8_t ditheredIndex(float v, int first, int count, int x, int y);

@@ -1,5 +1,6 @@
 #include "forge/scenes/foc.h"
 
+#include "forge/common/canvas.h"
 #include "forge/common/noise.h"
 #include "forge/common/palette_build.h"
 #include "forge/common/random.h"
@@ -21,16 +22,8 @@ struct Band {
 constexpr Band Sky = {81, 56}, Sun = {137, 12}, Far = {149, 20}, Mid = {169, 20}, Near = {189, 18},
                Water = {207, 44}, Star = {251, 5};
 
-constexpr float kBayer[4][4] = {{0.0f, 8.0f, 2.0f, 10.0f},
-                                {12.0f, 4.0f, 14.0f, 6.0f},
-                                {3.0f, 11.0f, 1.0f, 9.0f},
-                                {15.0f, 7.0f, 13.0f, 5.0f}};
-
 uint8_t shade(Band band, float t, int x, int y) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float s = t * float(band.count - 1) + (kBayer[y & 3][x & 3] + 0.5f) / 16.0f - 0.5f;
-    const int step = std::clamp(int(std::lround(s)), 0, band.count - 1);
-    return uint8_t(band.first + step);
+    return ditheredIndex(t, band.first, band.count, x, y);
 }
 
 void buildPalette(Palette768& p) {

@@ -1,5 +1,6 @@
 #include "forge/scenes/grupname.h"
 
+#include "forge/common/canvas.h"
 #include "forge/common/noise.h"
 #include "forge/common/random.h"
 #include "forge/common/shapes.h"
@@ -22,15 +23,8 @@ constexpr Band Night = {1, 47}, Gold = {48, 48}, Cyan = {96, 48}, Rose = {144, 4
 constexpr uint32_t kSeed = 0x6A01;
 constexpr float kPi = 3.14159265f;
 
-constexpr float kBayer[4][4] = {{0.0f, 8.0f, 2.0f, 10.0f},
-                                {12.0f, 4.0f, 14.0f, 6.0f},
-                                {3.0f, 11.0f, 1.0f, 9.0f},
-                                {15.0f, 7.0f, 13.0f, 5.0f}};
-
 uint8_t shade(Band band, float t, int x, int y) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float s = t * float(band.count - 1) + (kBayer[y & 3][x & 3] + 0.5f) / 16.0f - 0.5f;
-    return uint8_t(band.first + std::clamp(int(std::lround(s)), 0, band.count - 1));
+    return ditheredIndex(t, band.first, band.count, x, y);
 }
 
 // The layers of a card, each a coverage 0..1; composed back to front.
