@@ -4,12 +4,13 @@
 #include "assets/data_source.h"
 
 #include "fatal_line.h"
+#include "support/show_data.h"
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vector>
-#include "support/show_data.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,8 @@ std::string archiveBytes(const std::string& assets, const std::vector<RawEntry>&
 }
 
 std::string writeArchive(const char* name, const std::string& bytes) {
-    const fs::path p = fs::path(::testing::TempDir()) / name;
+    // Named per process: ctest runs the tests of this file in parallel processes.
+    const fs::path p = fs::path(::testing::TempDir()) / (std::to_string(getpid()) + "_" + name);
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
 }
@@ -131,7 +133,7 @@ TEST(DataSource, DamagedArchivesEndInTheNumberedError) {
 
 // The show itself: a damaged archive in its data directory ends it before any scene loads.
 TEST(DataSource, TheShowEndsOnADamagedArchive) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "damaged_show";
+    const fs::path dir = fs::path(::testing::TempDir()) / ("damaged_show_" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "velmora.dat", std::ios::binary)
         << archiveBytes("abcd", {{"Foc1.gif", 10, 20}}, 1);

@@ -7,13 +7,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path scratchFile(const char* name, const std::string& content) {
-    const fs::path p = fs::path(::testing::TempDir()) / name;
+    // Named per process: ctest runs the tests of this file in parallel processes.
+    const fs::path p = fs::path(::testing::TempDir()) / (std::to_string(getpid()) + "_" + name);
     std::ofstream(p, std::ios::binary) << content;
     return p;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -35,7 +36,8 @@ std::string dataDirectory() {
     fs::path forged = fs::path(VELMORA_BUILD_DIR) / "data";
     if (fs::exists(forged / "velmora.dat") && fs::exists(forged / "velmora.s3m"))
         return forged.string();
-    fs::path dir = fs::temp_directory_path() / "velmora_program_test_data";
+    fs::path dir =
+        fs::temp_directory_path() / ("velmora_program_test_data_" + std::to_string(getpid()));
     fs::create_directories(dir);
     FILE* f = std::fopen((dir / "velmora.dat").c_str(), "wb");
     std::fputc(0, f);
@@ -53,7 +55,8 @@ size_t countFiles(const fs::path& dir) {
 
 TEST(Program, HeadlessRunQuitsFadesAndWritesEveryFrame) {
     for (const char* resolution : {"320", "640"}) {
-        fs::path frames = fs::temp_directory_path() / (std::string("velmora_frames_") + resolution);
+        fs::path frames = fs::temp_directory_path() /
+                          ("velmora_frames_" + std::string(resolution) + "_" + std::to_string(getpid()));
         fs::remove_all(frames);
         RunResult r = run(std::string("--headless --resolution ") + resolution +
                           " --quit-after 2 --frames " + frames.string() + " --data " +
@@ -70,7 +73,8 @@ TEST(Program, HeadlessRunQuitsFadesAndWritesEveryFrame) {
 TEST(Program, HeadlessRunsAreTheSameToTheByte) {
     std::map<std::string, std::string> frames[2]; // file name -> bytes
     for (int i = 0; i < 2; ++i) {
-        fs::path dir = fs::temp_directory_path() / ("velmora_repeat_" + std::to_string(i));
+        fs::path dir = fs::temp_directory_path() /
+                       ("velmora_repeat_" + std::to_string(i) + "_" + std::to_string(getpid()));
         fs::remove_all(dir);
         RunResult r = run("--headless --resolution 320 --quit-after 1 --frame-step 7 --frames " +
                           dir.string() + " --data " + dataDirectory());

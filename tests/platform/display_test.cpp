@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -118,7 +120,8 @@ TEST(HeadlessDisplay, QuitAfterSetsTheFlagOnceItsTimeHasPassed) {
 }
 
 TEST(HeadlessDisplay, WritesEveryKthFrameAsPng) {
-    auto dir = std::filesystem::temp_directory_path() / "velmora_frames_test";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("velmora_frames_test_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     DisplayConfig config;

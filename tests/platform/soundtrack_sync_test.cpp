@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,7 +27,8 @@ TEST(Soundtrack, HeadlessEventsFireOnTheTimeline) {
     Soundtrack soundtrack;
     std::string error;
     ASSERT_TRUE(buildSoundtrack(soundtrack, error)) << error;
-    auto dir = std::filesystem::temp_directory_path() / "velmora_soundtrack_sync";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("velmora_soundtrack_sync_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(forgeMusic(dir.string(), error)) << error;
 

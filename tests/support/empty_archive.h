@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 inline void useEmptyArchive() {
     static const std::string path = [] {
-        auto p = std::filesystem::temp_directory_path() / "velmora_empty_archive.dat";
+        auto p = std::filesystem::temp_directory_path() /
+                 ("velmora_empty_archive_" + std::to_string(getpid()) + ".dat");
         FILE* f = std::fopen(p.c_str(), "wb");
         std::fputc(0, f);
         std::fputc(0, f);

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 // Copies the forged module into `dir` (forged once per test run).
 inline void putTestModule(const std::filesystem::path& dir) {
     static const std::filesystem::path forged = [] {
-        auto d = std::filesystem::temp_directory_path() / "velmora_test_module";
+        // One per test process: ctest runs tests in parallel processes.
+        auto d = std::filesystem::temp_directory_path() /
+                 ("velmora_test_module_" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
         std::string error;
         if (!forgeMusic(d.string(), error)) std::fprintf(stderr, "forgeMusic: %s\n", error.c_str());
