@@ -5,15 +5,15 @@
 #   3. the assets are packed into data/velmora.dat
 #   4. velmora-forge --check verifies the archive against the manifest
 #
-# It runs again when the forge, the show or the packer changes; otherwise the stamp keeps it.
+# It runs again when the forge, the show or the packer changes, or when one of its files is
+# missing (all of them are outputs, so a deleted module is made again).
 set(VELMORA_DATA_DIR ${CMAKE_BINARY_DIR}/data)
 set(VELMORA_ASSET_DIR ${VELMORA_DATA_DIR}/assets)
 file(MAKE_DIRECTORY ${VELMORA_DATA_DIR})
 
 add_custom_command(
-  OUTPUT ${VELMORA_DATA_DIR}/data.stamp
-  BYPRODUCTS ${VELMORA_DATA_DIR}/velmora.dat ${VELMORA_DATA_DIR}/velmora.s3m
-             ${VELMORA_DATA_DIR}/velmora-timeline.txt
+  OUTPUT ${VELMORA_DATA_DIR}/data.stamp ${VELMORA_DATA_DIR}/velmora.dat
+         ${VELMORA_DATA_DIR}/velmora.s3m ${VELMORA_DATA_DIR}/velmora-timeline.txt
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELMORA_ASSET_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_ASSET_DIR}
   COMMAND $<TARGET_FILE:velmora-forge> --music-dir ${VELMORA_DATA_DIR} ${VELMORA_ASSET_DIR}
@@ -27,4 +27,6 @@ add_custom_command(
   DEPENDS velmora-forge velmora velmora-pack
   COMMENT "Forging, precalculating, packing and checking the show's data"
   VERBATIM)
-add_custom_target(data ALL DEPENDS ${VELMORA_DATA_DIR}/data.stamp)
+add_custom_target(data ALL DEPENDS ${VELMORA_DATA_DIR}/data.stamp ${VELMORA_DATA_DIR}/velmora.dat
+                                   ${VELMORA_DATA_DIR}/velmora.s3m
+                                   ${VELMORA_DATA_DIR}/velmora-timeline.txt)

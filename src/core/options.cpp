@@ -87,6 +87,9 @@ const std::vector<OptionSpec>& table() {
          }},
         {"--mute", nullptr, "play no sound (the music still drives the show)",
          [](Options& o, const char*) { return o.mute = true; }},
+        {"--audio-latency", "MS",
+         "delay the music's cues by the sound output's latency (default 30)",
+         [](Options& o, const char* v) { return parseInt(v, 0, 1000, o.audioLatencyMs); }},
         {"--help", nullptr, "show this text", nullptr},
         {"--version", nullptr, "show the version", nullptr},
     };

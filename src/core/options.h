@@ -18,6 +18,7 @@ struct Options {
     std::string precalcDir;     // non-empty: only compute the scenes' tables into it, then exit
     std::string wavPath;
     bool mute = false;
+    int audioLatencyMs = 30;    // how long the sound takes from the device to the ear
 };
 
 enum class ParseResult { Run, Help, Version, Error };

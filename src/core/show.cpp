@@ -189,6 +189,7 @@ int runShow(const Options& options) {
     MusicConfig music;
     music.mute = options.mute;
     music.wavPath = options.wavPath;
+    music.latencyMs = options.audioLatencyMs;
     configureMusic(music);
 
     if (!options.framesDir.empty()) {

@@ -105,6 +105,7 @@ TEST(Program, OptionErrorsAndHelp) {
         {"--resolution 800", 2, "bad value for --resolution"},
         {"--fps", 2, "--fps needs a value"},
         {"--quit-after soon", 2, "bad value for --quit-after"},
+        {"--audio-latency -5", 2, "bad value for --audio-latency"},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.arguments);

@@ -71,6 +71,29 @@ TEST(ForgedFonts, TheShowsLoaderReadsTheDesignedGlyphs) {
     EXPECT_EQ(styles.size(), 3u);
 }
 
+// A straight bar is drawn with straight edges: the pen's pieces are joined as one shape, so
+// the edges do not bulge at every node of the design.
+TEST(ForgedFonts, StraightStrokesHaveStraightEdges) {
+    for (const GlyphSet& set : {cleanGlyphs(), boldGlyphs(), decorativeGlyphs()}) {
+        SCOPED_TRACE(set.width);
+        const int minus = glyphFor('-');
+        std::vector<std::pair<int, int>> spans; // top and bottom face row of each inked column
+        for (int x = 0; x < set.width; ++x) {
+            int top = -1, bottom = -1;
+            for (int y = 0; y < set.height; ++y)
+                if (set.at(minus, x, y) >= 16 && set.at(minus, x, y) < 48) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+            if (top >= 0) spans.emplace_back(top, bottom);
+        }
+        ASSERT_GE(spans.size(), 8u);
+        // The middle half of the bar, away from its round ends.
+        for (size_t i = spans.size() / 4; i < spans.size() * 3 / 4; ++i)
+            EXPECT_EQ(spans[i], spans[spans.size() / 2]) << "column " << i;
+    }
+}
+
 TEST(ForgedCredits, TheReaderRulesGiveTheIntendedLines) {
     EXPECT_EQ(readCredits("a b # c #\nEND\n"), (std::vector<std::string>{" a b", " c"}));
     EXPECT_EQ(readCredits("a b # c END"), (std::vector<std::string>{" a b"}));

@@ -46,6 +46,12 @@ TEST(Soundtrack, SceneLengthsFollowTheClock) {
     EXPECT_NEAR(sceneSeconds(900, 0.25f), 51.6600, 0.0005);
 }
 
+TEST(Soundtrack, RowsLastWholeFramesPerTickAsThePlayerRendersThem) {
+    EXPECT_DOUBLE_EQ(rowSeconds(125), 0.12);              // 882 frames a tick, exactly
+    EXPECT_DOUBLE_EQ(rowSeconds(115), 6 * 958 / 44100.0); // not 958.7
+    EXPECT_DOUBLE_EQ(rowSeconds(86), 6 * 1281 / 44100.0); // not 1282.0
+}
+
 TEST(Soundtrack, EventsLieInsideTheirScenesInOrder) {
     const Timeline& tl = soundtrack().timeline;
     EXPECT_EQ(checkTimeline(tl), "");
@@ -129,7 +135,7 @@ TEST(Soundtrack, ModuleCarriesTheTimelinesEvents) {
                     EXPECT_EQ(next.info, 64);
                 }
             }
-            time += 15.0 / tempo;
+            time += rowSeconds(tempo);
             if (control.command == s3mCommand('C')) break;
             if (control.command == s3mCommand('B')) {
                 jumpTo = control.info;

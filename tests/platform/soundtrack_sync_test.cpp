@@ -19,10 +19,13 @@ struct Fired {
 std::vector<Fired> fired;
 uint32_t playStart = 0;
 
-void record(uint32_t number) { fired.push_back({tickCount() - playStart, number}); }
+void record(uint32_t number) {
+    fired.push_back({tickCount() - playStart, number});
+}
 
-// Every event of the first 80 s (the opening and the cathedral) within one row of its planned
-// time, presented as a 60 Hz show presents (16 or 17 ms apart).
+// Every event of the show, up to the closing part, at the first presentation at or after its
+// planned time, presented as a 60 Hz show presents (16 or 17 ms apart): the timeline times rows
+// as the player renders them, so nothing drifts over the six minutes.
 TEST(Soundtrack, HeadlessEventsFireOnTheTimeline) {
     Soundtrack soundtrack;
     std::string error;
@@ -39,21 +42,23 @@ TEST(Soundtrack, HeadlessEventsFireOnTheTimeline) {
     musicLoad(dir.string(), "velmora.s3m");
     playStart = tickCount();
     musicPlay(record);
-    for (uint32_t k = 1; tickCount() - playStart < 80000; ++k)
+    const double end = soundtrack.timeline.scenes.back().end;
+    for (uint32_t k = 1; tickCount() - playStart < uint32_t(end * 1000) + 1000; ++k)
         advanceVirtualTime(k % 3 == 0 ? 16 : 17);
     musicStop();
     useVirtualTime(false);
 
     std::vector<TimelineEvent> planned;
     for (const TimelineEvent& e : soundtrack.timeline.events)
-        if (e.time < 79.9) planned.push_back(e);
-    ASSERT_GT(planned.size(), 20u);
+        if (e.time <= end) planned.push_back(e);
+    ASSERT_GT(planned.size(), 60u);
     ASSERT_EQ(fired.size(), planned.size());
-    constexpr double kShortestRowMs = 96; // speed 6 at the fastest tempo, 155
     for (size_t i = 0; i < planned.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(fired[i].number, planned[i].value);
-        EXPECT_NEAR(double(fired[i].time), planned[i].time * 1000.0, kShortestRowMs);
+        // 1 ms: the 32-frame slice in which the row begins.
+        EXPECT_GE(double(fired[i].time) + 1.0, planned[i].time * 1000.0);
+        EXPECT_LT(double(fired[i].time), planned[i].time * 1000.0 + 17.0);
     }
     std::filesystem::remove_all(dir);
 }

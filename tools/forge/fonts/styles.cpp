@@ -45,6 +45,10 @@ struct Pen {
     float originX, originY;
 };
 
+// Hard edges: the glyph is the union of its discs and lines. With soft edges the faint rims of
+// overlapping pieces would add up past the ink threshold and bulge at every node.
+constexpr float kHardEdge = 0.0f;
+
 Mask stroke(const Mask& design, const Pen& pen, int w, int h) {
     Canvas c(w, h);
     constexpr float kBaseline = 6.0f; // design row of the capitals' foot
@@ -56,9 +60,9 @@ Mask stroke(const Mask& design, const Pen& pen, int w, int h) {
     for (int y = 0; y < design.h; ++y)
         for (int x = 0; x < design.w; ++x) {
             if (!design.get(x, y)) continue;
-            drawDisc(c, px(x, y), py(y), pen.width * 0.5f, 1.0f);
+            drawDisc(c, px(x, y), py(y), pen.width * 0.5f, 1.0f, kHardEdge);
             auto join = [&](int x2, int y2) {
-                drawLine(c, px(x, y), py(y), px(x2, y2), py(y2), pen.width, 1.0f);
+                drawLine(c, px(x, y), py(y), px(x2, y2), py(y2), pen.width, 1.0f, kHardEdge);
             };
             if (design.get(x + 1, y)) join(x + 1, y);
             if (design.get(x, y + 1)) join(x, y + 1);

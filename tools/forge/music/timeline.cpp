@@ -26,10 +26,15 @@ double sceneSeconds(int clockEnd, float speed) {
     return double(clockEnd) / double(framesPerMs) / 1000.0;
 }
 
+double rowSeconds(int tempo) {
+    const int framesPerTick = kPlayerRate * 5 / (2 * tempo); // 2.5 / tempo s, truncated
+    return double(kTicksPerRow * framesPerTick) / kPlayerRate;
+}
+
 namespace {
 
 double beatSeconds(int tempo) {
-    return 60.0 / tempo;
+    return kRowsPerBeat * rowSeconds(tempo);
 }
 
 // Fits `beats` beats into `duration` seconds with whole tempos: a run of beats at one tempo,
@@ -51,8 +56,24 @@ void fitBeats(uint8_t* tempo, int beats, double duration, bool early) {
         tempo[b] = uint8_t(std::clamp(b < best ? fast : slow, 32, 255));
         elapsed += beatSeconds(tempo[b]);
     }
-    double last = 60.0 / std::max(duration - elapsed, 60.0 / 255.0);
-    tempo[beats - 1] = uint8_t(std::clamp(early ? std::ceil(last) : std::floor(last), 32.0, 255.0));
+    // The last beat: the slowest tempo that ends no later (early), or the fastest that ends no
+    // earlier (late); beats shorten as the tempo grows.
+    const double rest = duration - elapsed;
+    int last = early ? 255 : 32;
+    if (early) {
+        for (int t = 32; t <= 255; t++)
+            if (beatSeconds(t) <= rest) {
+                last = t;
+                break;
+            }
+    } else {
+        for (int t = 255; t >= 32; t--)
+            if (beatSeconds(t) >= rest) {
+                last = t;
+                break;
+            }
+    }
+    tempo[beats - 1] = uint8_t(last);
 }
 
 } // namespace
@@ -86,7 +107,7 @@ Timeline buildTimeline(const std::vector<Section>& sections) {
         tl.sectionStart.push_back(time);
         for (size_t r = 0; r < s.rows.size(); r++) {
             rowTime.push_back(time);
-            time += 15.0 / s.beatTempo[r / kRowsPerBeat];
+            time += rowSeconds(s.beatTempo[r / kRowsPerBeat]);
         }
     }
     rowTime.push_back(time);

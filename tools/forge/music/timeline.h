@@ -39,6 +39,14 @@ constexpr double kEndEventLead = 0.25;
 // Length in seconds of a scene that ends itself at `clockEnd` with `speed`.
 double sceneSeconds(int clockEnd, float speed);
 
+// How long a row lasts as the show's player renders it. A tick is 2.5 / tempo seconds, but the
+// music library renders a whole number of frames per tick at the player's 44.1 kHz and drops
+// the fraction (tempo 115: 958 frames, not 958.7), so its rows come a little early; summed
+// over the soundtrack that is 0.15 s. Rows are six ticks (the module's speed).
+constexpr int kPlayerRate = 44100;
+constexpr int kTicksPerRow = 6;
+double rowSeconds(int tempo);
+
 // Sets every section's beat tempos. Sections of scenes that end themselves are fitted so that
 // the next section starts where the next scene does; the others keep their nominal tempo.
 void planTempos(std::vector<Section>& sections);
