@@ -34,8 +34,9 @@ struct Fields {
 
 } // namespace
 
-// The kernel: twice the pixel itself, the three pixels of the row above, the three of the row
-// below and the pixel two rows below, divided by 4 and added to the heat of two steps ago.
+// The kernel: twice the pixel itself, the three pixels of the row above, the pixel below and
+// its left neighbour, and the pixel two rows below, divided by 4 and added to the heat of two
+// steps ago.
 TEST(Fire, HeatSpreadsFromThePreviousStepAndSaturates) {
     Fields f;
     const int i0 = at(100, 100);
@@ -107,6 +108,23 @@ TEST(Fire, FlamesRiseInPlaceInIncreasingOrder) {
     for (const auto& e : expected)
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(f.flame[at(e.row, 49 + c)], e.columns49to52[c]) << e.row << "," << 49 + c;
+}
+
+// The spread's first pixel reads index -1 and the rise's first and last read -1 and 64640. Cold
+// fields framed by bytes of 255 must stay cold: those reads count as 0, not as the bytes
+// around the field.
+TEST(Fire, ReadsOutsideTheFieldsCountAsZero) {
+    std::vector<uint8_t> heat(kFireFieldSize + 2, 255), previous = heat, flame = heat;
+    for (auto* b : {&heat, &previous, &flame})
+        std::fill(b->begin() + 1, b->end() - 1, 0);
+    FireField f{heat.data() + 1, previous.data() + 1, flame.data() + 1, nullptr, nullptr};
+    fireSpread(f);
+    fireRise(f);
+    for (const auto* b : {&heat, &flame}) {
+        EXPECT_EQ(std::count(b->begin() + 1, b->end() - 1, 0), kFireFieldSize);
+        EXPECT_EQ(b->front(), 255);
+        EXPECT_EQ(b->back(), 255);
+    }
 }
 
 // A whole step on a small burning patch: flames never exceed 78 after the rise, the view's
