@@ -1,6 +1,7 @@
-// Table builds over a designed 256-colour palette, the remap, and GIF decoding beside memcpy.
-#include "assets/gif.h"
+// Table builds over a palette the show ships (GrupName's, whose mix table the data build
+// computes), and the remap from a designed ramp palette to it.
 #include "assets/palette_tables.h"
+#include "forge/scenes/grupname.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +25,13 @@ std::vector<uint8_t> rampPalette() {
     return p;
 }
 
+std::vector<uint8_t> showPalette() {
+    const Palette768 p = grupNamePalette();
+    return std::vector<uint8_t>(p.begin(), p.end());
+}
+
 void BM_BuildMixTable(benchmark::State& state) {
-    std::vector<uint8_t> palette = rampPalette(), table(65536), plain(65536);
+    std::vector<uint8_t> palette = showPalette(), table(65536), plain(65536);
     buildMixTable(0.5f, palette.data(), table.data());
     buildMixTablePlain(0.5f, palette.data(), plain.data());
     if (table != plain) state.SkipWithError("differs from the plain loop");
@@ -37,7 +43,7 @@ void BM_BuildMixTable(benchmark::State& state) {
 BENCHMARK(BM_BuildMixTable)->Unit(benchmark::kMillisecond);
 
 void BM_BuildMixTablePlain(benchmark::State& state) {
-    std::vector<uint8_t> palette = rampPalette(), table(65536);
+    std::vector<uint8_t> palette = showPalette(), table(65536);
     for (auto _ : state) {
         buildMixTablePlain(0.5f, palette.data(), table.data());
         benchmark::DoNotOptimize(table.data());
@@ -46,7 +52,7 @@ void BM_BuildMixTablePlain(benchmark::State& state) {
 BENCHMARK(BM_BuildMixTablePlain)->Unit(benchmark::kMillisecond);
 
 void BM_BuildOverlayTable(benchmark::State& state) {
-    std::vector<uint8_t> palette = rampPalette(), table(65536), plain(65536);
+    std::vector<uint8_t> palette = showPalette(), table(65536), plain(65536);
     buildOverlayTable(palette.data(), table.data(), int(state.range(0)));
     buildOverlayTablePlain(palette.data(), plain.data(), int(state.range(0)));
     if (table != plain) state.SkipWithError("differs from the plain loop");
@@ -58,7 +64,7 @@ void BM_BuildOverlayTable(benchmark::State& state) {
 BENCHMARK(BM_BuildOverlayTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BuildOverlayTablePlain(benchmark::State& state) {
-    std::vector<uint8_t> palette = rampPalette(), table(65536);
+    std::vector<uint8_t> palette = showPalette(), table(65536);
     for (auto _ : state) {
         buildOverlayTablePlain(palette.data(), table.data(), int(state.range(0)));
         benchmark::DoNotOptimize(table.data());
@@ -67,9 +73,7 @@ void BM_BuildOverlayTablePlain(benchmark::State& state) {
 BENCHMARK(BM_BuildOverlayTablePlain)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_RemapPixels(benchmark::State& state) {
-    std::vector<uint8_t> from = rampPalette(), to(768), pixels(64000);
-    for (size_t i = 0; i < to.size(); ++i)
-        to[i] = uint8_t((i * 37) % 64);
+    std::vector<uint8_t> from = rampPalette(), to = showPalette(), pixels(64000);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t(i * 13);
     for (auto _ : state) {

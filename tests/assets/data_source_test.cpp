@@ -6,10 +6,12 @@
 #include "fatal_line.h"
 #include "support/show_data.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <iterator>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -151,6 +153,30 @@ TEST(DataSource, TheShowEndsOnADamagedArchive) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     EXPECT_EQ(out, errorLine(" 18: Couldn't seek on file.", "Offset: 30 Where: 0."));
     fs::remove_all(dir);
+}
+
+// --dev DIR: the assets are DIR's own files, and a scene whose marker file is missing from the
+// working directory computes its tables into DIR while it is set up.
+TEST(DataSource, TheShowInDevelopmentModeComputesMissingTablesIntoItsDirectory) {
+    const fs::path data = fs::path(VELMORA_BUILD_DIR) / "data";
+    if (!fs::exists(data / "assets" / "trans01.gn") || !fs::exists(data / "velmora.s3m"))
+        GTEST_SKIP() << "the forged data is not built";
+    const fs::path work = fs::path(::testing::TempDir()) / ("dev_mode_" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy(data / "assets", work / "assets");
+    fs::remove(work / "assets" / "trans01.gn");
+    const std::string command = "cd " + work.string() + " && " + VELMORA_BIN +
+                                " --headless --resolution 320 --quit-after 1 --data " +
+                                data.string() + " --dev assets > out.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream made(work / "assets" / "trans01.gn", std::ios::binary),
+        shipped(data / "assets" / "trans01.gn", std::ios::binary);
+    const std::string a{std::istreambuf_iterator<char>(made), {}},
+        b{std::istreambuf_iterator<char>(shipped), {}};
+    EXPECT_EQ(a.size(), 65536u);
+    EXPECT_TRUE(a == b);
+    fs::remove_all(work);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "asset_test_support.h"
 
 #include "assets/palette_tables.h"
+#include "forge/scenes/endpart.h"
+#include "forge/scenes/foc.h"
+#include "forge/scenes/grupname.h"
 
 #include <cstring>
 #include <random>
@@ -28,9 +31,21 @@ std::vector<Bytes> designedPalettes() {
     return {ramps, coarse, noise};
 }
 
+// The palettes the data build ships: GrupName's (its mix table is built from it), Foc's and
+// the closing part's colour map.
+std::vector<Bytes> realPalettes() {
+    const Palette768 grupName = grupNamePalette(), endPart = endPartPalette();
+    const Picture foc = focPicture();
+    return {Bytes(grupName.begin(), grupName.end()), Bytes(foc.palette.begin(), foc.palette.end()),
+            Bytes(endPart.begin(), endPart.end())};
+}
+
 TEST(TableBuilders, SameIndexAsThePlainLoop) {
     Bytes fast(65536), plain(65536);
-    for (const Bytes& p : designedPalettes()) {
+    std::vector<Bytes> palettes = designedPalettes();
+    for (Bytes& p : realPalettes())
+        palettes.push_back(std::move(p));
+    for (const Bytes& p : palettes) {
         for (float weight : {0.5f, 0.3f, 0.75f}) {
             buildMixTable(weight, p.data(), fast.data());
             buildMixTablePlain(weight, p.data(), plain.data());
