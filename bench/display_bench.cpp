@@ -17,14 +17,15 @@ constexpr int kWidth = 640, kHeight = 480, kPixels = kWidth * kHeight;
 std::vector<uint32_t> randomFrame() {
     std::vector<uint32_t> frame(kPixels);
     std::mt19937 random(1);
-    for (uint32_t& p : frame) p = random() & 0xFFFFFF;
+    for (uint32_t& p : frame)
+        p = random() & 0xFFFFFF;
     return frame;
 }
 
 void perPixel(benchmark::State& state) {
-    state.counters["ns/pixel"] = benchmark::Counter(
-        double(state.iterations()) * kPixels,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/pixel"] =
+        benchmark::Counter(double(state.iterations()) * kPixels,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void runConverter(benchmark::State& state, RowConverter convert, int bytes) {
@@ -63,8 +64,10 @@ void BM_PresentScreen640(benchmark::State& state) {
     std::vector<uint32_t> frame(kPixels);
     std::vector<uint8_t> screen(64000);
     std::mt19937 random(2);
-    for (uint8_t& p : screen) p = uint8_t(random());
-    for (int i = 0; i < 256; ++i) setPaletteEntry(i, i & 63, (i * 3) & 63, (i * 7) & 63);
+    for (uint8_t& p : screen)
+        p = uint8_t(random());
+    for (int i = 0; i < 256; ++i)
+        setPaletteEntry(i, i & 63, (i * 3) & 63, (i * 7) & 63);
     DisplayConfig config;
     config.headless = true;
     configureDisplay(config);

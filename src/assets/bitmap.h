@@ -8,7 +8,7 @@ struct BitMap {
     uint16_t width = 0;
     uint16_t height = 0;
     uint8_t bitsPerPixel = 8;
-    uint8_t* pixels = nullptr; // owned
+    uint8_t* pixels = nullptr;  // owned
     uint8_t* palette = nullptr; // owned, 768 bytes
 };
 

@@ -20,7 +20,7 @@ Esfera esfera;
 
 ShowCast showCast() {
     ShowCast cast;
-    cast.scenes = {&grupName, &catedral, &sala,  &spiral,   &foc,    &tunnelMo,
+    cast.scenes = {&grupName, &catedral, &sala,     &spiral, &foc,     &tunnelMo,
                    &anim1,    &group,    &tunnel3D, &esfera, &lletres, &anim2};
     cast.esferaSourceFrame = &esfera.sourceFrame;
     cast.lletresSourceFrame = &lletres.sourceFrame;

@@ -46,23 +46,33 @@ void onSync(uint32_t event) {
         if (event == 1) sala.syncFlag.store(1, relaxed);
         break;
     case 3:
-        if (event <= 4) spiral.trigger(int32_t(event) - 1);
-        else if (event == 5) spiral.syncFlag.store(1, relaxed);
-        else if (event == 153) spiral.finished.store(1, relaxed);
+        if (event <= 4)
+            spiral.trigger(int32_t(event) - 1);
+        else if (event == 5)
+            spiral.syncFlag.store(1, relaxed);
+        else if (event == 153)
+            spiral.finished.store(1, relaxed);
         break;
     case 4:
         if (event == 153) foc.finished.store(1, relaxed);
         break;
     case 6:
-        if (event == 1) anim1.syncMode.store(1, relaxed);
-        else if (event == 144) anim1.syncMode.store(66, relaxed);
-        else if (event == 152) anim1.finished.store(1, relaxed);
+        if (event == 1)
+            anim1.syncMode.store(1, relaxed);
+        else if (event == 144)
+            anim1.syncMode.store(66, relaxed);
+        else if (event == 152)
+            anim1.finished.store(1, relaxed);
         break;
     case 7:
-        if (event == 1) group.syncMode.store(1, relaxed);
-        else if (event == 2) group.syncMode.store(2, relaxed);
-        else if (event == 3) group.syncMode.store(4, relaxed);
-        else if (event == 153) group.finished.store(1, relaxed);
+        if (event == 1)
+            group.syncMode.store(1, relaxed);
+        else if (event == 2)
+            group.syncMode.store(2, relaxed);
+        else if (event == 3)
+            group.syncMode.store(4, relaxed);
+        else if (event == 153)
+            group.finished.store(1, relaxed);
         break;
     case 8:
         if (event == 152) tunnel3D.finished.store(1, relaxed);

@@ -16,5 +16,5 @@ extern std::atomic<int32_t> lineTick;
 
 void startTimer(); // does nothing when already started
 void stopTimer();
-void clockTick();  // the timer callback
+void clockTick(); // the timer callback
 void onSync(uint32_t event);

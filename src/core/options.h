@@ -7,18 +7,18 @@
 struct Options {
     bool headless = false;
     int fps = 60;
-    int resolution = 0;         // 0: ask; 320 or 640: the answer given in advance
+    int resolution = 0; // 0: ask; 320 or 640: the answer given in advance
     bool window = false;
     bool fullscreen = false;
-    int64_t quitAfterMs = -1;   // -1: never
+    int64_t quitAfterMs = -1; // -1: never
     std::string framesDir;
     int frameStep = 1;
     std::string dataDir = ".";
-    std::string devDir;         // non-empty: directory mode on this directory
-    std::string precalcDir;     // non-empty: only compute the scenes' tables into it, then exit
+    std::string devDir;     // non-empty: directory mode on this directory
+    std::string precalcDir; // non-empty: only compute the scenes' tables into it, then exit
     std::string wavPath;
     bool mute = false;
-    int audioLatencyMs = 30;    // how long the sound takes from the device to the ear
+    int audioLatencyMs = 30; // how long the sound takes from the device to the ear
 };
 
 enum class ParseResult { Run, Help, Version, Error };

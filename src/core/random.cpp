@@ -2,7 +2,9 @@
 
 uint32_t RandomState = 1;
 
-void seedRandom(uint32_t seed) { RandomState = seed; }
+void seedRandom(uint32_t seed) {
+    RandomState = seed;
+}
 
 int32_t showRandom() {
     RandomState = RandomState * 214013u + 2531011u;

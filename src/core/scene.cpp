@@ -25,9 +25,11 @@ void setup(Scene& scene, const char* markerFile, int32_t width, int32_t height, 
     scene.timeStep = timeStep;
     scene.runState = 0;
     scene.finished.store(0, std::memory_order_relaxed);
-    for (uint8_t*& b : scene.buffers) b = nullptr;
+    for (uint8_t*& b : scene.buffers)
+        b = nullptr;
     scene.palette = nullptr;
-    for (BitMap*& b : scene.bitmaps) b = nullptr;
+    for (BitMap*& b : scene.bitmaps)
+        b = nullptr;
 
     // Development mode: the marker file in the working directory says the tables are done.
     if (!dataSource.isArchive() && !fileExists(markerFile)) {
@@ -38,7 +40,8 @@ void setup(Scene& scene, const char* markerFile, int32_t width, int32_t height, 
     }
 
     for (auto& record : scene.scratch)
-        for (int32_t& value : record) value = 0;
+        for (int32_t& value : record)
+            value = 0;
 }
 
 namespace {

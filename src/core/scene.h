@@ -20,20 +20,20 @@ struct SceneHost {
     uint8_t* palette = nullptr; // owned, 768 bytes
     std::atomic<int32_t> finished{0};
     uint8_t blackIndex = 0;
-    uint8_t* buffers[8] = {};   // owned; buffers[0] is the scene's own frame, made by step
+    uint8_t* buffers[8] = {}; // owned; buffers[0] is the scene's own frame, made by step
     char nameBuffer[80] = {};
     int32_t scratch[4][6] = {};
-    BitMap* bitmaps[32] = {};   // owned
-    int32_t paletteMode = 0;    // nonzero: black start palette, zero: white
+    BitMap* bitmaps[32] = {}; // owned
+    int32_t paletteMode = 0;  // nonzero: black start palette, zero: white
     int32_t width = 0;
     int32_t height = 0;
     int32_t pixelCount = 0;
-    int32_t timeStep = 0;       // clock advance per step (times the speed); 0: real time only
-    int32_t runState = 0;       // 0 start palette, 1 first frame, 2 second frame, 3 running
+    int32_t timeStep = 0; // clock advance per step (times the speed); 0: real time only
+    int32_t runState = 0; // 0 start palette, 1 first frame, 2 second frame, 3 running
 };
 
 class Scene : public SceneHost {
-public:
+  public:
     virtual ~Scene() = default;
     virtual void load() {}
     virtual void precalc() {}

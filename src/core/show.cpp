@@ -14,18 +14,12 @@
 #include <filesystem>
 
 const SceneRun RunningOrder[kSceneCount] = {
-    {"GrupName.dat", 320, 200, 0, 1, 1.38f, false},
-    {"Catedral.dat", 320, 200, 0, 1, 0.385f, true},
-    {"Sala.dat", 320, 200, 0, 1, 0.45f, false},
-    {"Spiral.dat", 320, 200, 0, 1, 2.2f, true},
-    {"Foc.dat", 320, 202, 0, 0, 1.0f, false},
-    {"TunnelMo.dat", 320, 200, 0, 1, 0.68f, true},
-    {"Anim1.dat", 320, 200, 0, 1, 1.9f, true},
-    {"Group.dat", 320, 200, 0, 1, 1.0f, true},
-    {"Tunnel3D.dat", 320, 200, 0, 1, 0.625f, true},
-    {"Esfera.dat", 320, 200, 0, 1, 0.25f, true},
-    {"Lletres.dat", 320, 200, 0, 1, 1.0f, false},
-    {"Anim2.dat", 320, 200, 0, 1, 1.0f, true},
+    {"GrupName.dat", 320, 200, 0, 1, 1.38f, false}, {"Catedral.dat", 320, 200, 0, 1, 0.385f, true},
+    {"Sala.dat", 320, 200, 0, 1, 0.45f, false},     {"Spiral.dat", 320, 200, 0, 1, 2.2f, true},
+    {"Foc.dat", 320, 202, 0, 0, 1.0f, false},       {"TunnelMo.dat", 320, 200, 0, 1, 0.68f, true},
+    {"Anim1.dat", 320, 200, 0, 1, 1.9f, true},      {"Group.dat", 320, 200, 0, 1, 1.0f, true},
+    {"Tunnel3D.dat", 320, 200, 0, 1, 0.625f, true}, {"Esfera.dat", 320, 200, 0, 1, 0.25f, true},
+    {"Lletres.dat", 320, 200, 0, 1, 1.0f, false},   {"Anim2.dat", 320, 200, 0, 1, 1.0f, true},
 };
 
 const char* const QuestionText = "640x480 Resolution?\n(Otherwise, 320x200 will be used)";
@@ -92,13 +86,16 @@ void runScenes(ShowCast& cast) {
         if (index == kEsfera && cast.esferaSourceFrame)
             *cast.esferaSourceFrame = cast.scenes[kTunnel3D]->buffers[0];
         if (index == kLletres) {
-            if (cast.lletresSourceFrame) *cast.lletresSourceFrame = cast.scenes[kEsfera]->buffers[1];
+            if (cast.lletresSourceFrame)
+                *cast.lletresSourceFrame = cast.scenes[kEsfera]->buffers[1];
             if (cast.lletresSourcePalette)
                 *cast.lletresSourcePalette = cast.scenes[kEsfera]->palette;
         }
         if (index == kFoc)
-            for (int i = 0; i < 3; ++i) runStep(scene, index);
-        while (!sceneDone(scene)) runStep(scene, index);
+            for (int i = 0; i < 3; ++i)
+                runStep(scene, index);
+        while (!sceneDone(scene))
+            runStep(scene, index);
         sceneIndex = index + 1;
     }
 }
@@ -120,7 +117,8 @@ void runClosingPart() {
 }
 
 void destroyScenes(ShowCast& cast) {
-    for (int index : DestroyOrder) destroy(*cast.scenes[index]);
+    for (int index : DestroyOrder)
+        destroy(*cast.scenes[index]);
 }
 
 void progressStep() {
@@ -133,7 +131,8 @@ void progressStep() {
     const int s = (w - 20) / 16;
     const int end = loadingBarCounter * s;
     for (int y = h - 20; y <= h - 11; ++y)
-        for (int x = 10; x < end && x < w; ++x) FrameBuffer32[y * w + x] = 0xFFFFFF;
+        for (int x = 10; x < end && x < w; ++x)
+            FrameBuffer32[y * w + x] = 0xFFFFFF;
     ++loadingBarCounter;
     presentFrame(FrameBuffer32);
 }
@@ -153,8 +152,10 @@ void fadeOut() {
     while (level > 0.0f) {
         fadePalette(level * 4.0f, saved, 0.0f, 0.0f, 0.0f);
         setPalette(PaletteWork);
-        if (sceneIndex == 13) presentScreenLarge(ScreenBuffer8);
-        else presentScreen(ScreenBuffer8);
+        if (sceneIndex == 13)
+            presentScreenLarge(ScreenBuffer8);
+        else
+            presentScreen(ScreenBuffer8);
         uint32_t elapsed = tickCount() - t0;
         level = 63.0f - float(elapsed) * 0.001f * 50.0f;
     }

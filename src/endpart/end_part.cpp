@@ -6,10 +6,16 @@
 
 void EndPart::load() {}
 
-void EndPart::prepare() { buildRowOffsets(640, 480); }
+void EndPart::prepare() {
+    buildRowOffsets(640, 480);
+}
 
-void EndPart::start() { finished.store(0, std::memory_order_relaxed); }
+void EndPart::start() {
+    finished.store(0, std::memory_order_relaxed);
+}
 
-void EndPart::runEffects() { presentScreenLarge(ScreenBuffer8); }
+void EndPart::runEffects() {
+    presentScreenLarge(ScreenBuffer8);
+}
 
 void EndPart::release() {}

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class EndPart {
-public:
+  public:
     void load();
     void prepare();
     void start();

@@ -61,7 +61,9 @@ void configureDisplay(const DisplayConfig& c) {
     useVirtualTime(config.headless);
 }
 
-const DisplayConfig& displayConfig() { return config; }
+const DisplayConfig& displayConfig() {
+    return config;
+}
 
 bool displayAvailable() {
     if (config.headless) return true;
@@ -70,8 +72,8 @@ bool displayAvailable() {
     // asked for one of them by name, that is no display.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 ||
-                                SDL_strcmp(driver, "dummy") == 0);
+    bool invisible =
+        driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
@@ -84,8 +86,8 @@ int askYesNo(const char* text, const char* caption) {
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
     };
-    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text, 2,
-                                    buttons, nullptr};
+    const SDL_MessageBoxData box = {
+        SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text, 2, buttons, nullptr};
     int answer = -1;
     if (SDL_ShowMessageBox(&box, &answer) != 0) return -1;
     return answer == 0 ? 0 : 1; // closing the box counts as "any other answer"
@@ -130,7 +132,8 @@ void presentScreen(const uint8_t* screen) {
             }
         }
     } else {
-        for (int k = 0; k < 64000; ++k) f[k] = DisplayPalette[screen[k]];
+        for (int k = 0; k < 64000; ++k)
+            f[k] = DisplayPalette[screen[k]];
     }
     presentFrame(f);
 }
@@ -138,7 +141,8 @@ void presentScreen(const uint8_t* screen) {
 void presentScreenLarge(const uint8_t* screen) {
     uint32_t* f = FrameBuffer32;
     if (width == 640) {
-        for (int k = 0; k < 307200; ++k) f[k] = DisplayPalette[screen[k]];
+        for (int k = 0; k < 307200; ++k)
+            f[k] = DisplayPalette[screen[k]];
     } else {
         // Each frame pixel averages a 2x2 block of rows 40..439; each byte of the colour is
         // the sum of the four bytes shifted right by 2, so no carry crosses components.
@@ -166,8 +170,12 @@ void closeDisplay() {
     backend.reset();
 }
 
-int displayWidth() { return width; }
-int displayHeight() { return height; }
+int displayWidth() {
+    return width;
+}
+int displayHeight() {
+    return height;
+}
 
 void startDisplayTimer(uint32_t periodMs, void (*callback)()) {
     timerPeriod = periodMs;
@@ -175,7 +183,9 @@ void startDisplayTimer(uint32_t periodMs, void (*callback)()) {
     lastTimerTick = tickCount();
 }
 
-void stopDisplayTimer() { timerCallback = nullptr; }
+void stopDisplayTimer() {
+    timerCallback = nullptr;
+}
 
 void armQuitAfter() {
     if (config.quitAfterMs < 0) return;
@@ -183,4 +193,6 @@ void armQuitAfter() {
     quitOrigin = tickCount();
 }
 
-int framesWritten() { return written; }
+int framesWritten() {
+    return written;
+}

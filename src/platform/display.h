@@ -15,11 +15,11 @@
 
 struct DisplayConfig {
     bool headless = false;
-    int fps = 60;                // headless presentations per second of virtual time
-    bool windowed = false;       // false: desktop fullscreen
-    std::string framesDir;       // non-empty: write presented frames as numbered PNG files
-    int frameStep = 1;           // write every frameStep-th presentation
-    int64_t quitAfterMs = -1;    // >= 0: set quitRequested this long after armQuitAfter()
+    int fps = 60;             // headless presentations per second of virtual time
+    bool windowed = false;    // false: desktop fullscreen
+    std::string framesDir;    // non-empty: write presented frames as numbered PNG files
+    int frameStep = 1;        // write every frameStep-th presentation
+    int64_t quitAfterMs = -1; // >= 0: set quitRequested this long after armQuitAfter()
 };
 
 extern int32_t quitRequested;

@@ -28,4 +28,6 @@ struct HeadlessBackend final : DisplayBackend {
 
 } // namespace
 
-DisplayBackend* createHeadlessBackend(int fps) { return new HeadlessBackend(fps); }
+DisplayBackend* createHeadlessBackend(int fps) {
+    return new HeadlessBackend(fps);
+}

@@ -36,8 +36,8 @@ struct SdlBackend final : DisplayBackend {
         window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
                                   flags);
         if (!window) return false;
-        renderer = SDL_CreateRenderer(window, -1,
-                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        renderer =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer) return false;
         if (!createTexture()) return false;
@@ -110,7 +110,8 @@ struct SdlBackend final : DisplayBackend {
         int pitch = 0;
         if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return; // skip the frame
         auto* row = static_cast<uint8_t*>(pixels);
-        for (int y = 0; y < height; ++y, row += pitch) convert(frame + y * width, row, width);
+        for (int y = 0; y < height; ++y, row += pitch)
+            convert(frame + y * width, row, width);
         SDL_UnlockTexture(texture);
 
         SDL_Rect dest = pictureRect();
@@ -190,4 +191,6 @@ struct SdlBackend final : DisplayBackend {
 
 } // namespace
 
-DisplayBackend* createSdlBackend() { return new SdlBackend(); }
+DisplayBackend* createSdlBackend() {
+    return new SdlBackend();
+}

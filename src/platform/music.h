@@ -13,9 +13,9 @@
 #include <string>
 
 struct MusicConfig {
-    bool mute = false;        // play nothing, but keep the module (and its events) going
-    std::string wavPath;      // non-empty: also write the audio of the run to this WAV file
-    int latencyMs = 30;       // output latency the sync events are delayed by
+    bool mute = false;   // play nothing, but keep the module (and its events) going
+    std::string wavPath; // non-empty: also write the audio of the run to this WAV file
+    int latencyMs = 30;  // output latency the sync events are delayed by
 };
 
 void configureMusic(const MusicConfig& config);

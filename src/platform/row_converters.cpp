@@ -47,11 +47,13 @@ void convertPack24Reference(const uint32_t* source, uint8_t* destination, int co
 }
 
 void convert565Reference(const uint32_t* source, uint8_t* destination, int count) {
-    for (int i = 0; i < count; ++i) store16(destination + 2 * i, pixel565(source[i]));
+    for (int i = 0; i < count; ++i)
+        store16(destination + 2 * i, pixel565(source[i]));
 }
 
 void convert565SwappedReference(const uint32_t* source, uint8_t* destination, int count) {
-    for (int i = 0; i < count; ++i) store16(destination + 2 * i, pixel565Swapped(source[i]));
+    for (int i = 0; i < count; ++i)
+        store16(destination + 2 * i, pixel565Swapped(source[i]));
 }
 
 void convertCopy32(const uint32_t* source, uint8_t* destination, int count) {

@@ -135,7 +135,8 @@ TEST(DataSource, DamagedArchivesEndInTheNumberedError) {
 
 // The show itself: a damaged archive in its data directory ends it before any scene loads.
 TEST(DataSource, TheShowEndsOnADamagedArchive) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("damaged_show_" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("damaged_show_" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "velmora.dat", std::ios::binary)
         << archiveBytes("abcd", {{"Foc1.gif", 10, 20}}, 1);

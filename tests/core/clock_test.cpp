@@ -12,7 +12,8 @@ namespace {
 TEST(ClockTick, FramesFromTicksInSinglePrecisionScaledBySpeed) {
     HeadlessDisplay display(320, 200);
     sceneIndex = 0;
-    for (int i = 0; i < 60; ++i) presentFrame(FrameBuffer32); // virtual time 1000 ms
+    for (int i = 0; i < 60; ++i)
+        presentFrame(FrameBuffer32); // virtual time 1000 ms
     clockOrigin = 0;
     speedFactor = 1.0f;
     clockTick();
@@ -59,7 +60,8 @@ TEST(ClockTick, ClosingPartTickFlags) {
 }
 
 void resetFields() {
-    for (Scene* s : showCast().scenes) s->finished = 0;
+    for (Scene* s : showCast().scenes)
+        s->finished = 0;
     catedral.syncEvent = 0;
     sala.syncFlag = 0;
     spiral.syncFlag = 0;
@@ -77,23 +79,29 @@ TEST(OnSync, DispatchTable) {
         const char* field;
         int value;
     } cases[] = {
-        {0, 153, "finished", 1},   {0, 152, "none", 0},        {1, 7, "syncEvent", 7},
-        {1, 153, "syncEvent", 153}, {2, 1, "sala.syncFlag", 1}, {2, 2, "none", 0},
-        {3, 5, "spiral.syncFlag", 1}, {3, 153, "finished", 1},  {3, 152, "none", 0},
-        {4, 153, "finished", 1},   {5, 153, "none", 0},        {5, 152, "none", 0},
-        {6, 1, "anim1.syncMode", 1}, {6, 144, "anim1.syncMode", 66}, {6, 152, "finished", 1},
-        {6, 153, "none", 0},       {7, 1, "group.syncMode", 1}, {7, 2, "group.syncMode", 2},
-        {7, 3, "group.syncMode", 4}, {7, 153, "finished", 1},  {8, 152, "finished", 1},
-        {8, 153, "none", 0},       {9, 153, "finished", 1},    {10, 1, "lletres", 1},
-        {10, 153, "finished", 1},  {11, 153, "finished", 1},   {11, 152, "none", 0},
-        {12, 153, "none", 0},      {13, 153, "none", 0},
+        {0, 153, "finished", 1},      {0, 152, "none", 0},
+        {1, 7, "syncEvent", 7},       {1, 153, "syncEvent", 153},
+        {2, 1, "sala.syncFlag", 1},   {2, 2, "none", 0},
+        {3, 5, "spiral.syncFlag", 1}, {3, 153, "finished", 1},
+        {3, 152, "none", 0},          {4, 153, "finished", 1},
+        {5, 153, "none", 0},          {5, 152, "none", 0},
+        {6, 1, "anim1.syncMode", 1},  {6, 144, "anim1.syncMode", 66},
+        {6, 152, "finished", 1},      {6, 153, "none", 0},
+        {7, 1, "group.syncMode", 1},  {7, 2, "group.syncMode", 2},
+        {7, 3, "group.syncMode", 4},  {7, 153, "finished", 1},
+        {8, 152, "finished", 1},      {8, 153, "none", 0},
+        {9, 153, "finished", 1},      {10, 1, "lletres", 1},
+        {10, 153, "finished", 1},     {11, 153, "finished", 1},
+        {11, 152, "none", 0},         {12, 153, "none", 0},
+        {13, 153, "none", 0},
     };
     for (const Case& c : cases) {
         resetFields();
         sceneIndex = c.scene;
         onSync(c.event);
         int finishedCount = 0;
-        for (Scene* s : showCast().scenes) finishedCount += s->finished.load();
+        for (Scene* s : showCast().scenes)
+            finishedCount += s->finished.load();
         std::string field = c.field;
         SCOPED_TRACE(std::to_string(c.scene) + " event " + std::to_string(c.event));
         EXPECT_EQ(finishedCount, field == "finished" ? 1 : 0);

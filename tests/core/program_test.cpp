@@ -25,7 +25,8 @@ RunResult run(const std::string& arguments, const std::string& environment = "")
     if (!pipe) return result;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
     int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -49,18 +50,19 @@ std::string dataDirectory() {
 
 size_t countFiles(const fs::path& dir) {
     size_t n = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) n += entry.is_regular_file();
+    for (const auto& entry : fs::directory_iterator(dir))
+        n += entry.is_regular_file();
     return n;
 }
 
 TEST(Program, HeadlessRunQuitsFadesAndWritesEveryFrame) {
     for (const char* resolution : {"320", "640"}) {
-        fs::path frames = fs::temp_directory_path() /
-                          ("velmora_frames_" + std::string(resolution) + "_" + std::to_string(getpid()));
+        fs::path frames = fs::temp_directory_path() / ("velmora_frames_" + std::string(resolution) +
+                                                       "_" + std::to_string(getpid()));
         fs::remove_all(frames);
-        RunResult r = run(std::string("--headless --resolution ") + resolution +
-                          " --quit-after 2 --frames " + frames.string() + " --data " +
-                          dataDirectory());
+        RunResult r =
+            run(std::string("--headless --resolution ") + resolution + " --quit-after 2 --frames " +
+                frames.string() + " --data " + dataDirectory());
         EXPECT_EQ(r.status, 0) << r.output;
         // 12 loading-bar frames (200 ms at 60 per second), scenes from 200 ms until the frame
         // at 2200 ms that sees the quit (121 frames), then the fade-out while fewer than
@@ -84,7 +86,8 @@ TEST(Program, HeadlessRunsAreTheSameToTheByte) {
             char buffer[65536];
             size_t n;
             std::string& bytes = frames[i][entry.path().filename().string()];
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                bytes.append(buffer, n);
             std::fclose(f);
         }
         fs::remove_all(dir);

@@ -13,7 +13,7 @@
 namespace {
 
 class StepTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { useEmptyArchive(); }
 };
 
@@ -75,7 +75,8 @@ TEST_F(StepTest, RunningSceneDrawsOnlyWhenTheClockMoved) {
     HeadlessDisplay display(320, 200);
     CountingScene scene;
     setup(scene, "Test.dat", 320, 200, 0, 1);
-    for (int i = 0; i < 3; ++i) step(scene, 1.0f, false);
+    for (int i = 0; i < 3; ++i)
+        step(scene, 1.0f, false);
     ASSERT_EQ(scene.draws, 2);
     ShowClock = 3.0f;
     step(scene, 1.0f, false);

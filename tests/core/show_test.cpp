@@ -15,9 +15,9 @@
 
 namespace {
 
-const char* const kNames[kSceneCount] = {"GrupName", "Catedral", "Sala",     "Spiral",
-                                         "Foc",      "TunnelMo", "Anim1",    "Group",
-                                         "Tunnel3D", "Esfera",   "Lletres",  "Anim2"};
+const char* const kNames[kSceneCount] = {"GrupName", "Catedral", "Sala",    "Spiral",
+                                         "Foc",      "TunnelMo", "Anim1",   "Group",
+                                         "Tunnel3D", "Esfera",   "Lletres", "Anim2"};
 
 // A scene that writes what happens to it into a shared log and ends itself after `drawsToEnd`
 // frames (or asks the show to quit instead).
@@ -30,8 +30,10 @@ struct RecordingScene : Scene {
     void drawFrame() override {
         ++draws;
         if (draws >= drawsToEnd) {
-            if (quitHere) quitRequested = 1;
-            else finished = 1;
+            if (quitHere)
+                quitRequested = 1;
+            else
+                finished = 1;
         }
     }
     const char* name;
@@ -55,7 +57,8 @@ struct ShowTest : ::testing::Test {
     }
     void TearDown() override {
         for (auto& s : scenes) {
-            for (uint8_t*& b : s->buffers) freeBlock(b), b = nullptr;
+            for (uint8_t*& b : s->buffers)
+                freeBlock(b), b = nullptr;
             freeBlock(s->palette);
             s->palette = nullptr;
         }
@@ -83,10 +86,9 @@ TEST_F(ShowTest, SetupLoadAndDestroyGoInTheirOwnOrders) {
     destroyScenes(cast);
     EXPECT_EQ(logOf("precalc"), std::vector<std::string>{}); // archive mode
     EXPECT_EQ(logOf("load"), std::vector<std::string>(kNames, kNames + kSceneCount));
-    EXPECT_EQ(logOf("release"),
-              (std::vector<std::string>{"GrupName", "Catedral", "Sala", "Spiral", "Foc",
-                                        "TunnelMo", "Group", "Esfera", "Tunnel3D", "Lletres",
-                                        "Anim2", "Anim1"}));
+    EXPECT_EQ(logOf("release"), (std::vector<std::string>{
+                                    "GrupName", "Catedral", "Sala", "Spiral", "Foc", "TunnelMo",
+                                    "Group", "Esfera", "Tunnel3D", "Lletres", "Anim2", "Anim1"}));
     EXPECT_EQ(loadingBarCounter, 13);
     // Setup stored each scene's size, time step and palette mode.
     EXPECT_EQ(scene(4).height, 202);
@@ -100,10 +102,9 @@ TEST_F(ShowTest, DevelopmentModeRunsPrecalcInSetupOrder) {
     testing::internal::CaptureStdout();
     setupScenes(cast);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(logOf("precalc"),
-              (std::vector<std::string>{"GrupName", "Catedral", "Sala", "Spiral", "Foc",
-                                        "TunnelMo", "Anim1", "Anim2", "Group", "Tunnel3D",
-                                        "Esfera", "Lletres"}));
+    EXPECT_EQ(logOf("precalc"), (std::vector<std::string>{
+                                    "GrupName", "Catedral", "Sala", "Spiral", "Foc", "TunnelMo",
+                                    "Anim1", "Anim2", "Group", "Tunnel3D", "Esfera", "Lletres"}));
     EXPECT_NE(out.find("\n\r\xE2\x96\xA0 PreCalculating "), std::string::npos);
     EXPECT_EQ(loadingBarCounter, 13);
 }
@@ -142,8 +143,7 @@ TEST_F(ShowTest, QuitSkipsEveryLaterSceneButAllTwelveAreDestroyed) {
     scene(3).quitHere = true;
     sceneIndex = 0;
     runScenes(cast);
-    EXPECT_EQ(logOf("start"),
-              (std::vector<std::string>{"GrupName", "Catedral", "Sala", "Spiral"}));
+    EXPECT_EQ(logOf("start"), (std::vector<std::string>{"GrupName", "Catedral", "Sala", "Spiral"}));
     EXPECT_EQ(sceneIndex, 4);        // the interrupted scene's loop still hands on the index
     EXPECT_EQ(scene(4).runState, 0); // but not even Foc's three steps run
     runClosingPart();                // skipped as well

@@ -22,7 +22,7 @@ TEST(PresentScreen, DoublesIntoRows40To439At640) {
     HeadlessDisplay display(640, 480);
     setTwoColours();
     std::fill(display.frame.begin(), display.frame.end(), 0x00ABCDEF);
-    display.screen[0] = 1;           // (0, 0)
+    display.screen[0] = 1;               // (0, 0)
     display.screen[199 * 320 + 319] = 2; // (319, 199)
     presentScreen(ScreenBuffer8);
     const uint32_t red = DisplayPalette[1], white = DisplayPalette[2];
@@ -55,10 +55,12 @@ TEST(PresentScreenLarge, AveragesFourPixelsAt320) {
     setPaletteEntry(2, 63, 63, 63);
     // Rows 40 and 41: black at even columns, white at odd ones.
     for (int row : {40, 41})
-        for (int x = 0; x < 640; ++x) display.screen[row * 640 + x] = (x & 1) ? 2 : 0;
+        for (int x = 0; x < 640; ++x)
+            display.screen[row * 640 + x] = (x & 1) ? 2 : 0;
     display.screen[0] = 2; // row 0 of the large screen is never shown
     presentScreenLarge(ScreenBuffer8);
-    for (int x = 0; x < 320; ++x) ASSERT_EQ(display.frame[x], 0x007E7E7Eu) << x;
+    for (int x = 0; x < 320; ++x)
+        ASSERT_EQ(display.frame[x], 0x007E7E7Eu) << x;
     EXPECT_EQ(display.frame[320], 0u);
 }
 
@@ -77,7 +79,8 @@ TEST(LoadingBar, TwelveStepsEndAtTheLastColumn) {
     for (const Case& c : cases) {
         HeadlessDisplay display(c.width, c.height);
         loadingBarCounter = 1;
-        for (int i = 0; i < 12; ++i) progressStep();
+        for (int i = 0; i < 12; ++i)
+            progressStep();
         for (int y = 0; y < c.height; ++y) {
             bool barRow = y >= c.height - 20 && y <= c.height - 11;
             const uint32_t* row = &display.frame[size_t(y) * c.width];
@@ -91,14 +94,17 @@ TEST(LoadingBar, TwelveStepsEndAtTheLastColumn) {
 }
 
 int timerRuns = 0;
-void countTimer() { ++timerRuns; }
+void countTimer() {
+    ++timerRuns;
+}
 
 TEST(HeadlessDisplay, SixtyPresentationsAreOneSecondAndTheTimerRunsBetweenFrames) {
     HeadlessDisplay display(320, 200);
     timerRuns = 0;
     startDisplayTimer(10, countTimer);
     const uint32_t t0 = tickCount();
-    for (int i = 0; i < 60; ++i) presentFrame(FrameBuffer32);
+    for (int i = 0; i < 60; ++i)
+        presentFrame(FrameBuffer32);
     EXPECT_EQ(tickCount() - t0, 1000u);
     // Frames are 16 or 17 ms apart: one timer run per frame after the first.
     EXPECT_EQ(timerRuns, 59);
@@ -130,7 +136,8 @@ TEST(HeadlessDisplay, WritesEveryKthFrameAsPng) {
     {
         HeadlessDisplay display(320, 200, config);
         int before = framesWritten();
-        for (int i = 0; i < 7; ++i) presentFrame(FrameBuffer32);
+        for (int i = 0; i < 7; ++i)
+            presentFrame(FrameBuffer32);
         EXPECT_EQ(framesWritten() - before, 3); // presentations 0, 3 and 6
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "frame000000.png"));

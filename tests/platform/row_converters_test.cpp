@@ -42,9 +42,9 @@ TEST(RowConverters, WorkedExamplesInEveryFormat) {
         // A 3-pixel row is converted by the per-pixel tail alone.
         std::vector<uint8_t> out = convert(f, {0x00123456, 0x00123456, 0x00123456});
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(std::vector<uint8_t>(out.begin() + i * f.bytes,
-                                           out.begin() + (i + 1) * f.bytes),
-                      f.example)
+            EXPECT_EQ(
+                std::vector<uint8_t>(out.begin() + i * f.bytes, out.begin() + (i + 1) * f.bytes),
+                f.example)
                 << f.name << " pixel " << i;
     }
 }
@@ -59,11 +59,13 @@ TEST(RowConverters, PaletteWhiteIsFullWhiteIn565) {
 
 TEST(RowConverters, FastFormsMatchThePerPixelRuleAtEveryLength) {
     std::mt19937 random(7);
-    RowConverter reference[] = {convertCopy32Reference, nullptr, convertPack24Reference, nullptr,
-                                convert565Reference, convert565SwappedReference};
+    RowConverter reference[] = {convertCopy32Reference, nullptr,
+                                convertPack24Reference, nullptr,
+                                convert565Reference,    convert565SwappedReference};
     for (int length : {1, 3, 4, 5, 8, 63, 640}) {
         std::vector<uint32_t> row(static_cast<size_t>(length));
-        for (uint32_t& p : row) p = random(); // the top byte is noise the converters must ignore
+        for (uint32_t& p : row)
+            p = random(); // the top byte is noise the converters must ignore
         for (int k = 0; k < 6; ++k) {
             const Format& f = kFormats[k];
             std::vector<uint8_t> fast = convert(f, row);

@@ -13,10 +13,8 @@
 const std::vector<ForgeUnit>& forgeUnits() {
     static const std::vector<ForgeUnit> units = {
         // First: it is the longest, and the other thread takes the rest meanwhile.
-        {"music", forgeMusic, true},
-        {"fonts", forgeFonts, false},
-        {"grupname", forgeGrupName, false},
-        {"foc", forgeFoc, false},
+        {"music", forgeMusic, true},        {"fonts", forgeFonts, false},
+        {"grupname", forgeGrupName, false}, {"foc", forgeFoc, false},
         {"endpart", forgeEndPart, false},
     };
     return units;

@@ -6,6 +6,6 @@
 #include <cstdint>
 
 class Anim1 : public Scene {
-public:
+  public:
     std::atomic<int32_t> syncMode{0};
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class Catedral : public PlaceholderScene {
-public:
+  public:
     Catedral() : PlaceholderScene(1650.0f) {}
     std::atomic<int32_t> syncEvent{0}; // the last sync event heard
 };

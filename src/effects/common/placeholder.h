@@ -5,12 +5,12 @@
 #include "core/scene.h"
 
 class PlaceholderScene : public Scene {
-public:
+  public:
     explicit PlaceholderScene(float endClock) : endClock_(endClock) {}
     void drawFrame() override {
         if (ShowClock >= endClock_) finished = 1;
     }
 
-private:
+  private:
     float endClock_;
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class Esfera : public PlaceholderScene {
-public:
+  public:
     Esfera() : PlaceholderScene(900.0f) {}
     uint8_t* sourceFrame = nullptr; // Tunnel3D's frame, handed over before the scene runs
 };

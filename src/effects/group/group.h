@@ -6,6 +6,6 @@
 #include <cstdint>
 
 class Group : public Scene {
-public:
+  public:
     std::atomic<int16_t> syncMode{0};
 };

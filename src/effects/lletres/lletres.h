@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class Lletres : public PlaceholderScene {
-public:
+  public:
     Lletres() : PlaceholderScene(2500.0f) {}
     std::atomic<int32_t> syncFlagA{0};
     std::atomic<int32_t> syncFlagB{0};

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class Sala : public PlaceholderScene {
-public:
+  public:
     Sala() : PlaceholderScene(1100.0f) {}
     std::atomic<uint8_t> syncFlag{0};
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class Spiral : public PlaceholderScene {
-public:
+  public:
     Spiral() : PlaceholderScene(3928.0f) {}
     std::atomic<uint8_t> syncFlag{0}; // an echo was cued
     // A cue of the music: the trough takes one of its looks (look -1..3).

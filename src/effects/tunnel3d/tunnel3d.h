@@ -2,8 +2,7 @@
 // The Tunnel3D scene. Until its effect lands it draws nothing and ends at its own end clock.
 #include "effects/common/placeholder.h"
 
-
 class Tunnel3D : public PlaceholderScene {
-public:
+  public:
     Tunnel3D() : PlaceholderScene(550.0f) {}
 };

@@ -2,8 +2,7 @@
 // The TunnelMo scene. Until its effect lands it draws nothing and ends at its own end clock.
 #include "effects/common/placeholder.h"
 
-
 class TunnelMo : public PlaceholderScene {
-public:
+  public:
     TunnelMo() : PlaceholderScene(1250.0f) {}
 };
