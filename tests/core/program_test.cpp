@@ -123,7 +123,8 @@ TEST(Program, OptionErrorsAndHelp) {
 TEST(Program, WithoutADisplayItNamesHeadlessAndLoadsNothing) {
     fs::path empty = fs::temp_directory_path() / "velmora_no_data_here";
     fs::create_directories(empty);
-    RunResult r = run("--resolution 320 --data " + empty.string(),
+    // --quit-after only bounds the run should some display answer after all.
+    RunResult r = run("--resolution 320 --quit-after 5 --data " + empty.string(),
                       "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
