@@ -28,6 +28,9 @@ bool ModuleRenderer::load(std::vector<uint8_t> file, std::string& error) {
     // bytes on every run. -1 repeats for ever (the soundtrack itself ends in a jump back).
     openmpt_module_ctl_set_integer(module, "dither", 0);
     openmpt_module_set_repeat_count(module, -1);
+    // The soundtrack is mixed with headroom to spare (its loudest beat peaks near -6 dBFS):
+    // +4 dB brings it to a listening level and still leaves 2 dB before clipping.
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, 400);
     return true;
 }
 

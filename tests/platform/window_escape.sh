@@ -37,18 +37,34 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 sleep 1
-kill -0 $show_pid 2>/dev/null || { echo "the show ended early:"; cat "$work/out.log"; exit 1; }
+kill -0 "$show_pid" 2>/dev/null || { echo "the show ended early:"; cat "$work/out.log"; exit 1; }
+
+# Alive and not yet a zombie waiting to be reaped.
+alive() {
+  local state
+  state=$(ps -o stat= -p "$show_pid" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "${state:0:1}" != Z ]
+}
 
 start=$(date +%s%N)
 window=$(xdotool search --onlyvisible --name '^Velmora$' | head -n 1)
-xdotool windowfocus --sync "$window" 2>/dev/null
-xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
-
-for _ in $(seq 100); do
-  kill -0 $show_pid 2>/dev/null || break
-  sleep 0.1
+xdotool mousemove --window "$window" 20 20 2>/dev/null
+xdotool windowfocus "$window" 2>/dev/null
+# A key can be lost while the window is still taking focus (there is no window manager), so
+# Escape is pressed again every two seconds until the show has gone; more presses change
+# nothing once the fade-out runs.
+for attempt in 1 2 3 4 5; do
+  if [ "$attempt" -eq 1 ]; then
+    xdotool key --window "$window" Escape 2>/dev/null
+  else
+    xdotool key Escape 2>/dev/null
+  fi
+  for _ in $(seq 20); do
+    alive || break 2
+    sleep 0.1
+  done
 done
-if kill -0 $show_pid 2>/dev/null; then
+if alive; then
   echo "the show did not end after Escape"
   exit 1
 fi
