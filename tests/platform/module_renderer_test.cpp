@@ -57,7 +57,7 @@ std::vector<Heard> eventFrames(const std::vector<uint8_t>& file, size_t total, s
     return heard;
 }
 
-const std::vector<SyncMark> kMarks = {
+const std::vector<PlacedSync> kMarks = {
     {0, 0, 3, 153}, {0, 0, 1, 1}, {0, 8, 0, 0x0F}, {1, 4, 5, 0xF0}, {1, 40, 2, 0x90}};
 
 TEST(ModuleRenderer, SyncCommandsLeaveTheSoundAsWithout) {

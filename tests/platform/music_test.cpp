@@ -65,7 +65,7 @@ std::vector<uint8_t> readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-const std::vector<SyncMark> kMarks = {
+const std::vector<PlacedSync> kMarks = {
     {0, 0, 3, 153}, {0, 0, 1, 1}, {0, 8, 0, 2}, {1, 4, 5, 3}, {1, 63, 7, 152}};
 
 TEST(Music, MissingOrUnreadableModuleEndsWithError38) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::vector<SyncMark> kMarks = {
+const std::vector<PlacedSync> kMarks = {
     {0, 0, 3, 153}, {0, 0, 1, 1}, {0, 8, 0, 2}, {1, 10, 5, 0x0F}, {1, 63, 7, 0}};
 
 struct Found {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct SyncMark {
+struct PlacedSync {
     int pattern, row, channel;
     uint8_t number;
 };
@@ -18,7 +18,7 @@ struct SyncMark {
 constexpr int kRowFrames = 5292;
 constexpr int kRowMs = 120;
 
-inline S3mModule syncTestModule(const std::vector<SyncMark>& marks, bool withSyncs = true) {
+inline S3mModule syncTestModule(const std::vector<PlacedSync>& marks, bool withSyncs = true) {
     S3mModule m;
     m.title = "sync test";
     m.channelCount = 8;
@@ -39,7 +39,7 @@ inline S3mModule syncTestModule(const std::vector<SyncMark>& marks, bool withSyn
             c.volume = uint8_t(32 + row / 2);
         }
     m.patterns[1].cells[63][2].command = s3mCommand('B'); // back to order 0: loops for ever
-    for (const SyncMark& mark : marks) {
+    for (const PlacedSync& mark : marks) {
         S3mCell& c = m.patterns[mark.pattern].cells[mark.row][mark.channel];
         c.command = withSyncs ? s3mCommand('W') : 0;
         c.info = withSyncs ? mark.number : 0;
@@ -47,7 +47,7 @@ inline S3mModule syncTestModule(const std::vector<SyncMark>& marks, bool withSyn
     return m;
 }
 
-inline std::vector<uint8_t> syncTestFile(const std::vector<SyncMark>& marks,
+inline std::vector<uint8_t> syncTestFile(const std::vector<PlacedSync>& marks,
                                          bool withSyncs = true) {
     return writeS3m(syncTestModule(marks, withSyncs));
 }
