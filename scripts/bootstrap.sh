@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev libgif-dev libopenmpt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool sox
+  xvfb xauth xdotool procps sox
 )
 
 missing=()
