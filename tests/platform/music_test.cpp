@@ -175,12 +175,10 @@ TEST(Music, HeadlessEventsFireAtTheVirtualTimesOfTheirRows) {
     fs::remove_all(dir);
 }
 
-// Muted (and so without a device), the module still advances at real time on its own thread.
-TEST(Music, MutedShowStillHearsItsEventsAtRealTime) {
-    fs::path dir = freshDirectory("muted");
+// Plays a module with events 7, 8 and 9 on rows 0, 1 and 2 at real time until the three are
+// heard (or 3 s have passed), then stops.
+void playThreeRowsAtRealTime(const fs::path& dir, const MusicConfig& config) {
     writeFile(dir / "velmora.s3m", syncTestFile({{0, 0, 0, 7}, {0, 1, 0, 8}, {0, 2, 0, 9}}));
-    MusicConfig config;
-    config.mute = true;
     configureMusic(config);
     heard.clear();
     musicStartup();
@@ -190,6 +188,14 @@ TEST(Music, MutedShowStillHearsItsEventsAtRealTime) {
     for (int wait = 0; wait < 300 && takeHeard().size() < 3; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     musicStop();
+}
+
+// Muted (and so without a device), the module still advances at real time on its own thread.
+TEST(Music, MutedShowStillHearsItsEventsAtRealTime) {
+    fs::path dir = freshDirectory("muted");
+    MusicConfig config;
+    config.mute = true;
+    playThreeRowsAtRealTime(dir, config);
     std::vector<Heard> events = takeHeard();
     ASSERT_EQ(events.size(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
@@ -209,17 +215,8 @@ TEST(Music, MutedShowStillHearsItsEventsAtRealTime) {
 // latency have played: row 0 comes about 11.6 + 30 ms after play starts, not at once.
 TEST(Music, DeviceEventsWaitUntilTheirRowIsHeard) {
     fs::path dir = freshDirectory("device");
-    writeFile(dir / "velmora.s3m", syncTestFile({{0, 0, 0, 7}, {0, 1, 0, 8}, {0, 2, 0, 9}}));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    configureMusic(MusicConfig{});
-    heard.clear();
-    musicStartup();
-    musicLoad(dir.string(), "velmora.s3m");
-    timeBase = tickCount();
-    musicPlay(recordSync);
-    for (int wait = 0; wait < 300 && takeHeard().size() < 3; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    musicStop();
+    playThreeRowsAtRealTime(dir, MusicConfig{});
     unsetenv("SDL_AUDIODRIVER");
     std::vector<Heard> events = takeHeard();
     ASSERT_EQ(events.size(), 3u);
