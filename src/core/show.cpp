@@ -9,6 +9,7 @@
 #include "platform/music.h"
 #include "platform/ticks.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,20 @@ constexpr int SetupOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 6, 11, 7, 8, 9, 10};
 constexpr int DestroyOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 7, 9, 8, 10, 11, 6};
 constexpr int kFoc = 4, kTunnel3D = 8, kEsfera = 9, kLletres = 10;
 
+StepWatcher stepWatcher = nullptr;
+
+// Runs one step of `part`, timed for the watcher when there is one.
+template <typename Step> void watchedStep(int part, Step&& runOne) {
+    if (!stepWatcher) {
+        runOne();
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    runOne();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+    stepWatcher(part, took.count());
+}
+
 std::string inDirectory(const std::string& dir, const char* name) {
     if (dir.empty() || dir == ".") return name;
     return dir.back() == '/' ? dir + name : dir + "/" + name;
@@ -55,7 +70,7 @@ void startUp(const Options& options) {
 
 void runStep(Scene& scene, int index) {
     const SceneRun& run = RunningOrder[index];
-    step(scene, run.speed, run.setScenePalette);
+    watchedStep(index, [&] { step(scene, run.speed, run.setScenePalette); });
 }
 
 bool sceneDone(const Scene& scene) {
@@ -63,6 +78,10 @@ bool sceneDone(const Scene& scene) {
 }
 
 } // namespace
+
+void watchSteps(StepWatcher watcher) {
+    stepWatcher = watcher;
+}
 
 void setupScenes(ShowCast& cast) {
     for (int index : SetupOrder) {
@@ -111,7 +130,7 @@ void runClosingPart() {
     endPart->prepare();
     endPart->start();
     while (!endPart->finished.load(std::memory_order_relaxed) && !quitRequested)
-        endPart->runEffects();
+        watchedStep(kClosingPart, [&] { endPart->runEffects(); });
     endPart->release();
     delete endPart;
 }

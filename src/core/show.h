@@ -20,6 +20,15 @@ extern const SceneRun RunningOrder[kSceneCount];
 
 extern int32_t loadingBarCounter;
 
+// The closing part's index in the calls of a step watcher: after the twelve scenes.
+constexpr int kClosingPart = kSceneCount;
+// A step watcher is called after every step of a scene (part 0..11 in show order) and every
+// frame of the closing part (kClosingPart) with the wall-clock time the step took in ms: the
+// drawing plus the presentation. FrameBuffer32 then holds the frame just presented. The regression
+// frames and --timedemo watch the run this way; nullptr watches nothing.
+using StepWatcher = void (*)(int part, double ms);
+void watchSteps(StepWatcher watcher);
+
 int runShow(const Options& options);
 // Development mode without a show: opens the data source on `dir` as its directory and sets
 // every scene up, which runs the precalc of each scene whose marker file is missing from the
