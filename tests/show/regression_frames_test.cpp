@@ -7,8 +7,8 @@
 // pixel's four bytes from the lowest), so palette and screen both count.
 #include "assets/palette.h"
 #include "core/scene.h"
-#include "core/show.h"
 #include "platform/display.h"
+#include "show/show.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,9 @@ fs::path dataDir() {
     return fs::path(VELMORA_BUILD_DIR) / "data";
 }
 
-// A part's name in the table: the scene's marker file without ".dat", or "EndPart".
+// A part's name in the table: the scene's name, or "EndPart".
 std::string partName(int part) {
-    if (part == kClosingPart) return "EndPart";
-    std::string marker = RunningOrder[part].marker;
-    return marker.substr(0, marker.size() - 4);
+    return part == kClosingPart ? "EndPart" : SceneTable[part].name;
 }
 
 struct Moment {

@@ -4,21 +4,11 @@
 //   runShow(options)      the whole program; returns the exit status
 //   setupScenes/loadScenes/runScenes/destroyScenes
 //                         the sequence in pieces, over any cast (tests run recording scenes)
-//   progressStep()        the loading bar one step longer, presented
 //   fadeOut()             1.26 s of the tick source from the current palette to black
-#include "core/cast.h"
-#include "core/options.h"
+#include "assets/scene_table.h"
+#include "show/options.h"
 
-struct SceneRun {
-    const char* marker;
-    int32_t width, height, timeStep, paletteMode;
-    float speed;
-    bool setScenePalette;
-};
-// Show order, index 0 (GrupName) to 11 (Anim2).
-extern const SceneRun RunningOrder[kSceneCount];
-
-extern int32_t loadingBarCounter;
+struct ShowCast;
 
 // The closing part's index in the calls of a step watcher: after the twelve scenes.
 constexpr int kClosingPart = kSceneCount;
@@ -43,7 +33,6 @@ void runScenes(ShowCast& cast);
 void runClosingPart();
 void destroyScenes(ShowCast& cast);
 
-void progressStep();
 void fadeOut();
 
 // The text of the start-up question and its caption.
