@@ -101,7 +101,7 @@ struct KeyBytes {
     std::vector<float> value;
 };
 
-inline Bytes3ds trackKeys(uint16_t id, std::initializer_list<KeyBytes> keys,
+inline Bytes3ds trackKeys(uint16_t id, const std::vector<KeyBytes>& keys,
                           uint32_t count = 0xFFFFFFFF) {
     if (count == 0xFFFFFFFF) count = uint32_t(keys.size());
     Bytes3ds out = join({u16le(0), Bytes3ds(8, 0), u32le(count)});
