@@ -192,9 +192,14 @@ void addCurtain(ModelMesh& mesh, Vec3 origin, Vec3 xAxis, const std::vector<Poin
         const float a0 = std::min(a.y, lineY), a1 = std::max(a.y, lineY);
         const float b0 = std::min(b.y, lineY), b1 = std::max(b.y, lineY);
         const float k = 1.0f / texelSize;
-        addQuad(mesh, at(a.x, a0), at(b.x, b0), at(b.x, b1), at(a.x, a1),
-                {a.x * k, (origin.y + a0) * k}, {b.x * k, (origin.y + b0) * k},
-                {b.x * k, (origin.y + b1) * k}, {a.x * k, (origin.y + a1) * k}, material);
+        auto corner = [&](float x, float y) {
+            return addVertex(mesh, at(x, y), {x * k, (origin.y + y) * k});
+        };
+        // A strip whose end touches the line is a triangle.
+        const uint16_t p0 = corner(a.x, a0), p1 = corner(b.x, b0);
+        const uint16_t p2 = b1 > b0 ? corner(b.x, b1) : p1, p3 = a1 > a0 ? corner(a.x, a1) : p0;
+        if (p2 != p1) addTriangle(mesh, p0, p1, p2, material);
+        if (p3 != p0) addTriangle(mesh, p0, p2, p3, material);
     }
 }
 
