@@ -1,5 +1,6 @@
 #include "pack/describe.h"
 
+#include "assets/files.h"
 #include "pack/archive.h"
 #include "pack/path_keys.h"
 #include "scene3d/chunk_ids.h"
@@ -15,6 +16,13 @@
 #include <memory>
 
 namespace {
+
+// The name being described, for the line in front of a reader's fatal error.
+std::string describing;
+
+void refused() {
+    std::fprintf(stderr, "velmora-pack: %s: the show's reader refuses it:\n", describing.c_str());
+}
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
@@ -197,6 +205,8 @@ int runDescribe(const CommandArgs& args) {
     const std::string ext = lowerExtension(name);
     std::string out, error;
     bool ok;
+    describing = name;
+    setShutdownHook(refused);
     if (ext == ".3ds")
         ok = describeModel(bytes, out, error);
     else if (ext == ".a")
