@@ -60,7 +60,14 @@ const std::vector<ManifestEntry>& manifest() {
         // TunnelMo
         {"pal01.tun", C, 0, 0, "TunnelMo", Precalc, ToCome},
         {"trans01.tun", T, 0, 0, "TunnelMo", Precalc, ToCome},
-        {"tunnel.3ds", M, 0, 0, "TunnelMo", Forge, ToCome},
+        {"tunnel.3ds", M, 0, 0, "TunnelMo", Forge, Ready},
+        {"t_maons.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_pedra.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_xapa.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_terra.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_aigua.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_metal.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_fusta.gif", P, 256, 256, "TunnelMo", Forge, Ready},
         // Anim1
         {"camera_p.a", A, 0, 0, "Anim1", Forge, ToCome},
         {"camera_l.a", A, 0, 0, "Anim1", Forge, ToCome},
