@@ -6,6 +6,7 @@
 #include "forge/scenes/endpart.h"
 #include "forge/scenes/foc.h"
 #include "forge/scenes/grupname.h"
+#include "forge/scenes/sala.h"
 #include "forge/scenes/tunnelmo.h"
 
 #include <atomic>
@@ -22,6 +23,7 @@ const std::vector<ForgeUnit>& forgeUnits() {
         {"endpart", forgeEndPart, false},
         {"catedral", forge::forgeCatedral, false},
         {"tunnelmo", forge::forgeTunnel, false},
+        {"sala", forge::forgeSala, false},
     };
     return units;
 }

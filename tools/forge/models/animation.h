@@ -8,6 +8,9 @@
 //   spinKeys(axis, turns, first, last, steps)
 //                              rotation keys turning `turns` times about axis between the
 //                              frames, in equal relative steps (at least three keys)
+//   turnsThrough(orientations)  rotation keys that pass through absolute orientations (each
+//                              an angle about an axis at a frame): the relative turns between
+//                              them, as the file keeps them
 //   addMaterial(model, name, mapFile, transparent, twoSided) -> its index
 #include "forge/models/model.h"
 
@@ -17,6 +20,7 @@ namespace forge {
 
 Vec3 pathAt(const std::vector<VectorKey>& keys, float frame);
 std::vector<RotationKey> spinKeys(Vec3 axis, float turns, int first, int last, int steps);
+std::vector<RotationKey> turnsThrough(const std::vector<RotationKey>& orientations);
 int addMaterial(Model& model, const std::string& name, const std::string& mapFile,
                 bool transparent = false, bool twoSided = false);
 

@@ -93,12 +93,23 @@ void addLathe(ModelMesh& mesh, Vec3 centre, const std::vector<Point2>& profile, 
         return Vec3{centre.x + profile[k].x * std::cos(a), centre.y + profile[k].y,
                     centre.z + profile[k].x * std::sin(a)};
     };
+    const size_t firstFace = mesh.faces.size();
     addSurface(
         mesh, segments, rows, point,
         [&](float s, float t, Vec3) {
             return Uv{s * uRepeat, along[size_t(std::lround(t * float(rows)))] / vSize};
         },
         material);
+    // A profile point on the axis closes the surface there: its quads are triangles.
+    auto same = [&](uint16_t a, uint16_t b) {
+        return length(mesh.vertices[a] - mesh.vertices[b]) < 1e-4f;
+    };
+    size_t kept = firstFace;
+    for (size_t i = firstFace; i < mesh.faces.size(); ++i) {
+        const ModelFace& f = mesh.faces[i];
+        if (!same(f.a, f.b) && !same(f.b, f.c) && !same(f.c, f.a)) mesh.faces[kept++] = f;
+    }
+    mesh.faces.resize(kept);
 }
 
 void addCylinder(ModelMesh& mesh, Vec3 base, float radius, float height, int segments, int material,
