@@ -249,12 +249,13 @@ struct Shot {
     float roll;
 };
 const Shot kFlight[] = {
-    {0, {0, 50, 15}, {0, 60, 200}, 0},       {150, {0, 60, 150}, {10, 70, 350}, 3},
-    {300, {20, 70, 280}, {90, 70, 450}, -5}, {450, {95, 60, 430}, {95, 70, 650}, 4},
-    {600, {95, 70, 590}, {30, 90, 700}, 8},  {750, {25, 110, 700}, {0, 250, 760}, -4},
-    {900, {0, 190, 640}, {0, 280, 450}, 6},  {1050, {0, 200, 450}, {-20, 170, 150}, -8},
-    {1200, {-30, 120, 250}, {0, 200, 0}, 3}, {1350, {-20, 80, 300}, {0, 60, 600}, -3},
-    {1500, {0, 60, 600}, {0, 40, 820}, 2},   {1650, {0, 50, 720}, {0, 40, 840}, 0},
+    {0, {0, 50, 15}, {0, 60, 200}, 0},          {150, {0, 60, 150}, {10, 70, 350}, 3},
+    {300, {20, 70, 280}, {90, 70, 450}, -5},    {450, {95, 60, 430}, {95, 70, 650}, 4},
+    {600, {95, 70, 590}, {30, 90, 700}, 8},     {750, {25, 110, 700}, {0, 250, 760}, -4},
+    {900, {0, 190, 640}, {0, 280, 450}, 6},     {1050, {0, 200, 450}, {-20, 170, 150}, -8},
+    {1200, {-30, 120, 250}, {0, 200, 0}, 3},    {1275, {-20, 105, 255}, {-150, 90, 280}, 0},
+    {1350, {-10, 90, 290}, {-20, 70, 520}, -3}, {1500, {0, 60, 600}, {0, 40, 820}, 2},
+    {1650, {0, 50, 720}, {0, 40, 840}, 0},
 };
 
 // Each lamp floats in front of the camera's view (a little ahead in time): `distance` along
@@ -285,9 +286,9 @@ std::vector<ModelLight> lamps(const ModelCamera& camera) {
         char name[16];
         std::snprintf(name, sizeof name, "LIGHT%02d", k + 1);
         l.name = name;
-        for (int f = 0; f <= kEndFrame; f += 75) {
+        for (int f = 0; f <= kEndFrame; f += 50) {
             const float t = float(f), phase = float(k);
-            const float ahead = std::min(t + 30, float(kEndFrame));
+            const float ahead = std::min(t + 15, float(kEndFrame));
             const Vec3 eye = pathAt(camera.positionKeys, ahead);
             const Vec3 view = normalised(pathAt(camera.targetKeys, ahead) - eye);
             const Vec3 right = normalised(cross(Vec3{0, 1, 0}, view));
@@ -296,7 +297,19 @@ std::vector<ModelLight> lamps(const ModelCamera& camera) {
                               10 * std::sin(t * 0.017f + 2 * phase),
                               15 * std::cos(t * 0.011f + 3 * phase)};
             const Lamp& lamp = kLamps[k];
-            Vec3 p = eye + view * lamp.distance + right * lamp.across + up * lamp.rise + wobble;
+            // Nearer along the view while the place lies outside the church: the lamp stays in
+            // sight instead of sliding along a wall.
+            auto placeAt = [&](float d) { // the offsets shrink with the distance: in view
+                const float k = d / lamp.distance;
+                return eye + view * d + (right * lamp.across + up * lamp.rise + wobble) * k;
+            };
+            auto inside = [](Vec3 q) {
+                return std::fabs(q.x) < kOuter - 12 && q.z > 12 && q.z < kBay * kBays + 30;
+            };
+            float distance = lamp.distance;
+            while (distance > 40 && !inside(placeAt(distance)))
+                distance -= 10;
+            Vec3 p = placeAt(distance);
             p.x = std::clamp(p.x, -kOuter + 12, kOuter - 12);
             p.y = std::clamp(p.y, 12.0f, kVaultSpring + kVaultRise - 20);
             p.z = std::clamp(p.z, 12.0f, kBay * kBays + 30);
