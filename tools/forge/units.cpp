@@ -4,6 +4,7 @@
 #include "forge/music/music.h"
 #include "forge/scenes/endpart.h"
 #include "forge/scenes/foc.h"
+#include "forge/scenes/group.h"
 #include "forge/scenes/grupname.h"
 
 #include <atomic>
@@ -15,7 +16,7 @@ const std::vector<ForgeUnit>& forgeUnits() {
         // First: it is the longest, and the other thread takes the rest meanwhile.
         {"music", forgeMusic, true},        {"fonts", forgeFonts, false},
         {"grupname", forgeGrupName, false}, {"foc", forgeFoc, false},
-        {"endpart", forgeEndPart, false},
+        {"group", forgeGroup, false},       {"endpart", forgeEndPart, false},
     };
     return units;
 }
