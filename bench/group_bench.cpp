@@ -25,13 +25,14 @@ BitMap* field(uint8_t fill) {
 }
 
 // A Group scene on pictures made in memory: a title whose 180x100 block gives exactly 18000
-// particles, a background of gentle stripes; initialised and swirling.
+// particles, a background of gentle stripes; after `swirlUpdates` updates (the first
+// initialises).
 struct SwirlingGroup {
     Group scene;
     std::vector<uint8_t> screen = std::vector<uint8_t>(64000);
     uint8_t* savedScreen = ScreenBuffer8;
 
-    SwirlingGroup() {
+    explicit SwirlingGroup(int swirlUpdates = 50) {
         ScreenBuffer8 = screen.data();
         scene.bitmaps[0] = field(0);
         for (int y = 50; y < 150; ++y)
@@ -47,9 +48,8 @@ struct SwirlingGroup {
         resetAttractors(scene.attractors);
         scene.bindPictures();
         scene.start();
-        scene.update(); // the initialisation, then the first swirl
-        for (int k = 0; k < 50; ++k)
-            scene.update(); // a second of swirl: the cloud has formed
+        for (int k = 0; k < swirlUpdates; ++k)
+            scene.update(); // the initialisation, then the swirl: a second forms the cloud
     }
     ~SwirlingGroup() {
         destroy(scene);
@@ -68,6 +68,17 @@ void GroupSwirlUpdate(benchmark::State& state) {
 }
 BENCHMARK(GroupSwirlUpdate)->Unit(benchmark::kMicrosecond);
 
+// The heaviest update: the initialisation's 32 glow passes of the title's 18000 particles.
+void GroupInitialise(benchmark::State& state) {
+    SwirlingGroup g(0);
+    for (auto _ : state) {
+        g.scene.initialise();
+        benchmark::DoNotOptimize(g.screen.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(GroupInitialise)->Unit(benchmark::kMicrosecond);
+
 // The passes of one swirl update on the same state. Particle positions and the glow evolve as
 // in the show, so each pass sees a formed cloud.
 void GroupPass(benchmark::State& state, int pass) {
@@ -82,12 +93,15 @@ void GroupPass(benchmark::State& state, int pass) {
             plotParticles(s.particles, s.particleCount, s.buffers[0]);
             break;
         case 2:
-            decayGlow(s.buffers[0]);
+            decayGlowFast(s.buffers[0]);
+            break;
+        case 5:
+            decayGlow(s.buffers[0]); // the plain reference
             break;
         case 3:
             compositeGlow(s.buffers[0], s.buffers[2], s.buffers[3], g.screen.data());
             break;
-        default:
+        case 4:
             rippleBackground(s.tables, s.buffers[3], s.phase, s.buffers[2]);
             break;
         }
@@ -100,5 +114,6 @@ BENCHMARK_CAPTURE(GroupPass, plot, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GroupPass, decay, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GroupPass, composite, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GroupPass, ripple, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GroupPass, decayPlain, 5)->Unit(benchmark::kMicrosecond);
 
 } // namespace

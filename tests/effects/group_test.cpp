@@ -240,6 +240,36 @@ TEST(GroupGlow, DecayReadsNothingBeforeTheBuffer) {
     EXPECT_EQ(g[at(0, 1)], 0);
 }
 
+// The scene runs the row-wise decay: byte for byte the plain pass, five passes in a row, on
+// noise, on a saturated field, on sparse hot pixels (the edges and corners of the flat image
+// included) and on a glow left by plotted particles.
+TEST(GroupGlow, FastDecayMatchesThePlainPass) {
+    std::vector<std::vector<uint8_t>> fields;
+    uint32_t state = 12345;
+    auto& noise = fields.emplace_back(kGroupPixels);
+    for (uint8_t& v : noise)
+        v = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    fields.emplace_back(kGroupPixels, 255);
+    auto& sparse = fields.emplace_back(kGroupPixels, 0);
+    for (int i : {0, 319, 320, 639, 640, at(319, 1), at(0, 197), at(319, 197), at(0, 198),
+                  at(319, 198), at(0, 199), 63999, at(160, 100)})
+        sparse[i] = 250;
+    auto& plotted = fields.emplace_back(kGroupPixels, 0);
+    std::vector<Particle> p;
+    for (int k = 0; k < 3000; ++k)
+        p.push_back({float(k % 331) - 5.0f, float(k % 211) - 5.5f, 0, 0, 0, 0});
+    for (int k = 0; k < 8; ++k)
+        plotParticles(p.data(), int(p.size()), plotted.data());
+    for (size_t f = 0; f < fields.size(); ++f) {
+        std::vector<uint8_t> plain = fields[f], fast = fields[f];
+        for (int pass = 0; pass < 5; ++pass) {
+            decayGlow(plain.data());
+            decayGlowFast(fast.data());
+            ASSERT_EQ(fast, plain) << "field " << f << ", pass " << pass;
+        }
+    }
+}
+
 TEST(GroupGlow, CompositeAddsGlowToTheAveragedBackgrounds) {
     std::vector<uint8_t> glow(kGroupPixels, 0), ripple(kGroupPixels, 0),
         background(kGroupPixels, 0), screen(kGroupPixels, 9);
@@ -362,6 +392,25 @@ TEST_F(GroupFixture, UpdatesAtMostEvery20Milliseconds) {
     EXPECT_EQ(scene.phase, 3);
     frameAfter(10);
     EXPECT_EQ(scene.phase, 6);
+}
+
+// The initialisation is 32 glow passes of particles that stay put, shown once: the same bytes
+// as 32 plain passes of plot, decay and composite. Here with particles that overlap, sit on the
+// rim or lie off screen.
+TEST_F(GroupFixture, InitialisationIsThirtyTwoGlowPasses) {
+    scene.particleCount = 900;
+    for (int k = 0; k < 900; ++k)
+        scene.particles[k] = {float(k % 97) * 3.4f - 4.0f, float(k % 53) * 4.0f - 3.5f, 0, 0, 0, 0};
+    std::vector<uint8_t> glow(kGroupPixels, 0), zero(kGroupPixels, 0), expected(kGroupPixels);
+    std::vector<uint8_t> background(kGroupPixels, 5);
+    for (int k = 0; k < 32; ++k) {
+        plotParticles(scene.particles, 900, glow.data());
+        decayGlow(glow.data());
+        compositeGlow(glow.data(), zero.data(), background.data(), expected.data());
+    }
+    scene.initialise();
+    EXPECT_TRUE(std::equal(glow.begin(), glow.end(), scene.buffers[0]));
+    EXPECT_EQ(screen, expected);
 }
 
 // Event 2 draws the next set (2x2 glyphs: four pixels a letter) and the particles take its

@@ -20,7 +20,7 @@ namespace {
 
 // bitmaps[] and buffers[] slots.
 constexpr int kTitle = 0, kBackgroundPicture = 1;
-constexpr int kGlow = 0, kText = 1, kRipple = 2, kBackground = 3;
+constexpr int kGlow = 0, kText = 1, kRipple = 2, kBackground = 3, kIncrements = 4;
 constexpr uint32_t kUpdateMs = 20;
 constexpr int kInitialPasses = 32;
 
@@ -83,6 +83,7 @@ void Group::start() {
     stepTimeSet = false;
     if (!buffers[kText]) buffers[kText] = newField();
     if (!buffers[kRipple]) buffers[kRipple] = newField();
+    if (!buffers[kIncrements]) buffers[kIncrements] = newField();
     std::memset(buffers[kRipple], 0, kGroupPixels);
 }
 
@@ -109,26 +110,39 @@ void Group::nextNames(int set) {
     scanToggle ^= 1;
 }
 
+void Group::initialise() {
+    uint8_t* glow = buffers[kGlow];
+    setPalette(palette);
+    std::memset(glow, 0, kGroupPixels);
+    std::memset(buffers[kText], 0, kGroupPixels);
+    // 32 glow passes of particles that do not move: the plot is the same each time, and
+    // only the last composite is ever seen.
+    uint8_t* increments = buffers[kIncrements];
+    std::memset(increments, 0, kGroupPixels);
+    plotParticles(particles, particleCount, increments);
+    for (int k = 0; k < kInitialPasses; ++k) {
+        addGlowField(glow, increments);
+        decayGlowFast(glow);
+    }
+    compositeGlow(glow, buffers[kRipple], buffers[kBackground], ScreenBuffer8);
+    resetAttractors(attractors);
+    clockOrigin = tickCount();
+    ShowClock = 0.0f;
+}
+
 void Group::update() {
     uint8_t* glow = buffers[kGlow];
     const uint8_t* background = buffers[kBackground];
     const auto glowPass = [&] {
         plotParticles(particles, particleCount, glow);
-        decayGlow(glow);
+        decayGlowFast(glow);
         compositeGlow(glow, buffers[kRipple], background, ScreenBuffer8);
     };
     // The music may store a new mode at any time; it is read once, and the scene's own
     // changes (0 to 1, 2 to 3) give way to a store that came in between.
     int16_t mode = syncMode.load(std::memory_order_relaxed);
     if (mode == 0) {
-        setPalette(palette);
-        std::memset(glow, 0, kGroupPixels);
-        std::memset(buffers[kText], 0, kGroupPixels);
-        for (int k = 0; k < kInitialPasses; ++k)
-            glowPass();
-        resetAttractors(attractors);
-        clockOrigin = tickCount();
-        ShowClock = 0.0f;
+        initialise();
         syncMode.compare_exchange_strong(mode, 1, std::memory_order_relaxed);
         mode = 1;
     }
@@ -141,7 +155,7 @@ void Group::update() {
         swirlParticles(particles, particleCount, attractors);
         plotParticles(particles, particleCount, glow);
         moveAttractors(tables, attractors);
-        decayGlow(glow);
+        decayGlowFast(glow);
         compositeGlow(glow, buffers[kRipple], background, ScreenBuffer8);
         break;
     case 2:

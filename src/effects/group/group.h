@@ -6,6 +6,10 @@
 // the glow is added to the background. One update at most every 20 ms of the tick source,
 // whatever the frame rate. Ended by the music's event 153 only.
 //
+// buffers[0] the glow (the scene's frame), [1] the names, [2] the rippled background, [3] the
+// background's 64000 pixels, [4] the initialisation's plot; bitmaps[0] the title "pres1.gif",
+// [1] the background "Fons.gif" (whose palette the scene shows).
+//
 // syncMode, written by the music: 0 initialise, 1 swirl, 2 next names (becomes 3 at once),
 // 3 fly to the names, 4 snap onto them.
 #include "core/scene.h"
@@ -28,6 +32,9 @@ class Group : public Scene {
     void bindPictures();
     // One update (the 20 ms gate passed).
     void update();
+    // The display palette, an empty glow lit by 32 passes of the particles where they are,
+    // the attractors back at the centre and the clock restarted.
+    void initialise();
     // Draws greeting set `set` (nothing from 3 on) into the text buffer and takes its pixels
     // as the particles' targets.
     void nextNames(int set);

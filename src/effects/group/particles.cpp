@@ -1,5 +1,6 @@
 #include "effects/group/particles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -163,6 +164,46 @@ void decayGlow(uint8_t* g) {
     for (int q = kFirst + 1; q < kEnd; ++q)
         g[q] = cool(g[q - 321] + g[q - 320] + g[q - 319] + g[q - 1] + g[q + 1] + g[q + 319] +
                     g[q + 320] + g[q + 321]);
+}
+
+void decayGlowFast(uint8_t* g) {
+    // Row by row: every neighbour but the left one (and, for the last pixel, the row's first,
+    // which the row rewrites before it) is known before the row starts, so those sums are
+    // taken in one loop the compiler vectorises; the left neighbour then runs along the row.
+    // cool(s) = max(0, (s >> 3) - 6) = max(0, (s - 48) >> 3) with an arithmetic shift.
+    int16_t partial[W];
+    int left = g[W - 1]; // the first pixel's left neighbour: the last of row 0
+    for (int row = 1; row <= 197; ++row) {
+        uint8_t* r = g + row * W;
+        const uint8_t* up = r - W;
+        const uint8_t* down = r + W;
+        for (int x = 1; x < W - 1; ++x)
+            partial[x] = int16_t(up[x - 1] + up[x] + up[x + 1] + r[x + 1] + down[x - 1] + down[x] +
+                                 down[x + 1] - 48);
+        // Column 0's upper left and lower left neighbours are the flat image's: the last
+        // pixels of the rows two above and one above (none before the buffer's start).
+        partial[0] = int16_t((row > 1 ? up[-1] : 0) + up[0] + up[1] + r[1] + r[W - 1] + down[0] +
+                             down[1] - 48);
+        // Column 319's upper right neighbour is this row's column 0, added below once new;
+        // its right and lower right ones are the next rows' first pixels.
+        partial[W - 1] =
+            int16_t(up[W - 2] + up[W - 1] + r[W] + down[W - 2] + down[W - 1] + down[W] - 48);
+        for (int x = 0; x < W - 1; ++x) {
+            const int s = partial[x] + left;
+            left = s < 0 ? 0 : s >> 3;
+            r[x] = uint8_t(left);
+        }
+        const int s = partial[W - 1] + r[0] + left;
+        left = s < 0 ? 0 : s >> 3;
+        r[W - 1] = uint8_t(left);
+    }
+}
+
+void addGlowField(uint8_t* glow, const uint8_t* increments) {
+    for (int i = 0; i < kGroupPixels; ++i) {
+        const int v = glow[i] + increments[i];
+        glow[i] = uint8_t(v > 255 ? 255 : v);
+    }
 }
 
 void compositeGlow(const uint8_t* glow, const uint8_t* ripple, const uint8_t* background,

@@ -12,7 +12,9 @@
 //   plotParticles(p, n, glow)         adds 20 to each particle's pixel and its right, upper and
 //                                     left neighbours; particles near or beyond the rim plot
 //                                     nothing
-//   decayGlow(glow)                   the blur and cooling, in place
+//   addGlowField(glow, increments)    a plot of particles that did not move, again
+//   decayGlow(glow)                   the blur and cooling, in place (the plain reference;
+//                                     decayGlowFast gives the same bytes)
 //   compositeGlow(glow, ripple, background, screen)
 //   rippleBackground(tables, background, phase, ripple)
 //   moveAttractors(tables, attractors)
@@ -62,7 +64,13 @@ void flyParticles(Particle* particles, int count);
 void snapParticles(Particle* particles, int count);
 
 void plotParticles(const Particle* particles, int count, uint8_t* glow);
+// Each pixel plus its increment, at most 255. Adding 20 k times with the cap gives the same
+// as adding min(255, 20 k) once, so for particles that stay put the plot of an empty field is
+// the increment of every later plot.
+void addGlowField(uint8_t* glow, const uint8_t* increments);
 void decayGlow(uint8_t* glow);
+// The same bytes as decayGlow, faster: what the scene runs.
+void decayGlowFast(uint8_t* glow);
 void compositeGlow(const uint8_t* glow, const uint8_t* ripple, const uint8_t* background,
                    uint8_t* screen);
 // Pixels 15..63984 only: the ring wave shifts them by up to 10 along the flat image.
