@@ -46,16 +46,24 @@ Palette768 groupPalette() {
 Picture groupTitle() {
     Canvas shape(W, H);
     // The emblem: a ring round a four-pointed star, above the name.
-    drawRing(shape, 160, 46, 33, 6.0f, 1.0f);
+    drawRing(shape, 160, 46, 34, 8.0f, 1.0f);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (inStar(float(x) + 0.5f, float(y) + 0.5f, 160, 46, 25, 0.3f)) shape.at(x, y) = 1.0f;
+            if (inStar(float(x) + 0.5f, float(y) + 0.5f, 160, 46, 27, 0.34f)) shape.at(x, y) = 1.0f;
     for (int k = 0; k < 8; ++k) {
         const float a = float(k) * kPi / 4.0f + kPi / 8.0f;
-        drawDisc(shape, 160 + 44 * std::cos(a), 46 + 44 * std::sin(a), 2.5f, 1.0f);
+        drawDisc(shape, 160 + 44 * std::cos(a), 46 + 44 * std::sin(a), 3.5f, 1.0f);
     }
-    drawCaption(shape, "VELMORA", 160, 96, 46, 8.0f, 1.0f);
-    drawCaption(shape, "GREETINGS", 160, 160, 18, 3.5f, 1.0f);
+    drawCaption(shape, "VELMORA", 160, 96, 46, 12.0f, 1.0f);
+    drawCaption(shape, "GREETINGS", 160, 158, 22, 3.5f, 1.0f);
+    // Rules either side of the greeting, and a dust of sparks that the swirl spreads first.
+    drawLine(shape, 22, 170, 76, 170, 4.0f, 1.0f);
+    drawLine(shape, 244, 170, 298, 170, 4.0f, 1.0f);
+    ForgeRandom rng(kSeed + 3);
+    for (int k = 0; k < 70; ++k) {
+        const float x = rng.range(8, 312), y = rng.range(8, 192);
+        if (shape.at(int(x), int(y)) == 0.0f) drawDisc(shape, x, y, rng.range(1.2f, 2.2f), 1.0f);
+    }
 
     Picture pic(W, H);
     pic.palette = groupPalette();
