@@ -2,9 +2,10 @@
 // The Group scene's pictures, both in one palette (Fons's, the one the scene shows).
 //
 //   "pres1.gif"   320x200 title: an emblem (a ring round a four-pointed star) over "VELMORA" and
-//                 "GREETINGS". Only its pixels above 64 count: each becomes one particle, so
-//                 the bright shapes hold fewer than the scene's 18000 particles and the
-//                 surroundings stay at 64 and below.
+//                 "GREETINGS" between two rules, with a dust of sparks. Only its pixels above
+//                 64 count: each becomes one particle, so the bright shapes hold somewhat fewer
+//                 than the scene's 18000 particles (none is cut) and the rest stays at 64 and
+//                 below.
 //   "Fons.gif"    320x200 background: a night sky with a nebula over a glowing grid floor, in
 //                 indices 1..63 only.
 //
