@@ -1,3 +1,4 @@
+#include "assets/bitmap.h"
 #include "assets/font.h"
 #include "assets/palette.h"
 #include "core/scene.h"
@@ -392,6 +393,24 @@ TEST_F(GroupFixture, UpdatesAtMostEvery20Milliseconds) {
     EXPECT_EQ(scene.phase, 3);
     frameAfter(10);
     EXPECT_EQ(scene.phase, 6);
+}
+
+// Pictures smaller than 320x200 are read as their bytes in a row of the flat screen, 0 beyond
+// their end: a 16x8 title gives the 128 particles of row 0's first columns.
+TEST_F(GroupFixture, SmallPicturesReadAsZeroBeyondTheirEnd) {
+    for (BitMap*& b : scene.bitmaps) {
+        freeBitMap(b);
+        b = nullptr;
+    }
+    scene.bitmaps[0] = newBitMap(16, 8, 200);
+    scene.bitmaps[1] = newBitMap(16, 8, 9);
+    scene.bindPictures();
+    ASSERT_EQ(scene.particleCount, 128);
+    EXPECT_EQ(scene.particles[127].x, 127.0f);
+    EXPECT_EQ(scene.particles[127].y, 0.0f);
+    EXPECT_EQ(scene.buffers[3][127], 9);
+    EXPECT_EQ(scene.buffers[3][128], 0);
+    EXPECT_EQ(scene.buffers[3][63999], 0);
 }
 
 // The initialisation is 32 glow passes of particles that stay put, shown once: the same bytes
