@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,15 @@ float angle(int numerator) {
 uint8_t cool(int sum) {
     const int v = (sum >> 3) - 6;
     return uint8_t(v < 0 ? 0 : v);
+}
+
+constexpr int kBlock = 16;
+
+bool darkBlock(const int16_t* partial) {
+    int16_t highest = partial[0];
+    for (int k = 1; k < kBlock; ++k)
+        highest = std::max(highest, partial[k]);
+    return highest < 8;
 }
 
 uint8_t addGlow(uint8_t v) {
@@ -180,18 +190,26 @@ void decayGlowFast(uint8_t* g) {
         for (int x = 1; x < W - 1; ++x)
             partial[x] = int16_t(up[x - 1] + up[x] + up[x + 1] + r[x + 1] + down[x - 1] + down[x] +
                                  down[x + 1] - 48);
-        // Column 0's upper left and lower left neighbours are the flat image's: the last
-        // pixels of the rows two above and one above (none before the buffer's start).
+        // Column 0's upper left and lower left neighbours are, in the flat image, the last
+        // pixels of the row two above (none before the buffer's start) and of this row.
         partial[0] = int16_t((row > 1 ? up[-1] : 0) + up[0] + up[1] + r[1] + r[W - 1] + down[0] +
                              down[1] - 48);
         // Column 319's upper right neighbour is this row's column 0, added below once new;
         // its right and lower right ones are the next rows' first pixels.
         partial[W - 1] =
             int16_t(up[W - 2] + up[W - 1] + r[W] + down[W - 2] + down[W - 1] + down[W] - 48);
-        for (int x = 0; x < W - 1; ++x) {
-            const int s = partial[x] + left;
-            left = s < 0 ? 0 : s >> 3;
-            r[x] = uint8_t(left);
+        for (int x0 = 0; x0 < W - 1; x0 += kBlock) {
+            const int end = std::min(x0 + kBlock, W - 1);
+            // Dark stretch: from a left of 0, sums below 8 give 0 all along.
+            if (left == 0 && end - x0 == kBlock && darkBlock(partial + x0)) {
+                std::memset(r + x0, 0, kBlock);
+                continue;
+            }
+            for (int x = x0; x < end; ++x) {
+                const int s = partial[x] + left;
+                left = s < 0 ? 0 : s >> 3;
+                r[x] = uint8_t(left);
+            }
         }
         const int s = partial[W - 1] + r[0] + left;
         left = s < 0 ? 0 : s >> 3;
