@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace forge {
+
 namespace {
 
 constexpr int W = 320, H = 200;
@@ -123,3 +125,5 @@ bool forgeGroup(const std::string& dir, std::string& error) {
     return savePicture(dir, "pres1.gif", groupTitle(), error) &&
            savePicture(dir, "Fons.gif", groupBackground(), error);
 }
+
+} // namespace forge

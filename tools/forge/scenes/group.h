@@ -22,7 +22,11 @@
 
 #include <string>
 
+namespace forge {
+
 Palette768 groupPalette();
 Picture groupTitle();
 Picture groupBackground();
 bool forgeGroup(const std::string& dir, std::string& error);
+
+} // namespace forge
