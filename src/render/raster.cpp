@@ -47,7 +47,8 @@ inline void texelRun(int32_t i, int32_t x, int32_t count, float z, float dz, uin
     }
 }
 
-// Byte, then 16-bit word, then 32-bit words of the colour repeated.
+// Byte (odd length), 16-bit word (bit 1 of the length), then the whole 32-bit words of the
+// colour; memset writes those words' bytes with the widest stores the machine has.
 inline void fillSpan(uint8_t* p, int32_t n, uint8_t c) {
     if (n & 1) *p++ = c;
     if (n & 2) {
@@ -55,9 +56,7 @@ inline void fillSpan(uint8_t* p, int32_t n, uint8_t c) {
         std::memcpy(p, &w, 2);
         p += 2;
     }
-    const uint32_t d = c * 0x01010101u;
-    for (n >>= 2; n > 0; --n, p += 4)
-        std::memcpy(p, &d, 4);
+    std::memset(p, c, size_t(n & ~3));
 }
 
 template <bool Blend>
