@@ -148,8 +148,10 @@ class Scene3D {
     int32_t trackTarget = -1; // directory index receiving keyframe positions, or -1
 
   private:
-    void walk(int32_t end, int depth);
-    void handleChunk(uint16_t id, int32_t end, int depth);
-    void buildTextureGroups();
-    const ObjectEntry& entry(int32_t i) const;
+    friend struct ChunkWalk;
+    void walkLoaded();
+    const ObjectEntry& entry(int32_t i) const; // fatal when i is not an entry
 };
+
+// The display name of a chunk id of the format's vocabulary, or null for an unknown id.
+const char* chunkName(uint16_t id);
