@@ -8,8 +8,8 @@ constexpr Origin Forge = Origin::Forge, Precalc = Origin::Precalc;
 constexpr bool Ready = true, ToCome = false;
 } // namespace
 
-// Texture pictures named inside the 3DS models (Catedral, Sala, TunnelMo) join when the models
-// do: their names come from the models' texture groups.
+// Texture pictures named inside the 3DS models (Catedral, Sala, TunnelMo) are listed beside
+// their models: their names come from the models' texture groups (Sala's with the "s_" rule).
 const std::vector<ManifestEntry>& manifest() {
     static const std::vector<ManifestEntry> entries = {
         // GrupName
@@ -25,7 +25,16 @@ const std::vector<ManifestEntry>& manifest() {
         {"font1.gif", F, 8, 8, "GrupName Group Lletres", Forge, Ready},
         // Catedral
         {"pal01.cat", C, 0, 0, "Catedral", Precalc, ToCome},
-        {"catedral.3ds", M, 0, 0, "Catedral", Forge, ToCome},
+        {"catedral.3ds", M, 0, 0, "Catedral", Forge, Ready},
+        {"c_pedra.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_rajol.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_marbre.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_fusta.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_vitra.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_rosa.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_volta.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_metal.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_maons.gif", P, 256, 256, "Catedral", Forge, Ready},
         // Sala
         {"pal01.sal", C, 0, 0, "Sala", Precalc, ToCome},
         {"trans01.sal", T, 0, 0, "Sala", Precalc, ToCome},
