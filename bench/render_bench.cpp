@@ -55,13 +55,14 @@ struct Triangle {
 };
 
 // 60% small (3..12 px across), 30% medium (12..40), 10% large (40..120), inside the screen,
-// about one texel per pixel, depths 20..500.
-std::vector<Triangle> triangleMix(bool perspective) {
+// about one texel per pixel, depths 20..500. With `large`, every triangle is 40..120 across:
+// the per-pixel loops then outweigh the per-triangle and per-row set-up.
+std::vector<Triangle> triangleMix(bool perspective, bool large) {
     std::mt19937 rng(42);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::vector<Triangle> out;
     for (int i = 0; i < 2000; ++i) {
-        const float r = unit(rng);
+        const float r = large ? 1.0f : unit(rng);
         const float size = r < 0.6f   ? 3 + 9 * unit(rng)
                            : r < 0.9f ? 12 + 28 * unit(rng)
                                       : 40 + 80 * unit(rng);
@@ -106,8 +107,8 @@ void Memset64000(benchmark::State& state) {
 }
 BENCHMARK(Memset64000);
 
-void RasterMix(benchmark::State& state, Rasterizer r, bool perspective, bool depth) {
-    const std::vector<Triangle> tris = triangleMix(perspective);
+void Raster(benchmark::State& state, Rasterizer r, bool perspective, bool depth, bool large) {
+    const std::vector<Triangle> tris = triangleMix(perspective, large);
     const double pixels = coveredPixels(tris);
     Scene s;
     for (auto _ : state) {
@@ -122,18 +123,27 @@ void RasterMix(benchmark::State& state, Rasterizer r, bool perspective, bool dep
     }
     perPixel(state, pixels);
 }
-BENCHMARK_CAPTURE(RasterMix, fillFlat_30, fillFlat, false, false);
-BENCHMARK_CAPTURE(RasterMix, fillBlend_50, fillBlend, false, false);
-BENCHMARK_CAPTURE(RasterMix, mapAffine_31, mapAffine, false, false);
-BENCHMARK_CAPTURE(RasterMix, mapAffineDepth_41, mapAffineDepth, false, true);
-BENCHMARK_CAPTURE(RasterMix, mapAffineDepthBlend_61, mapAffineDepthBlend, false, true);
-BENCHMARK_CAPTURE(RasterMix, mapPerspective16_32, mapPerspective16, true, false);
-BENCHMARK_CAPTURE(RasterMix, mapPerspective16Depth_42, mapPerspective16Depth, true, true);
-BENCHMARK_CAPTURE(RasterMix, mapPerspective16DepthBlend_62, mapPerspective16DepthBlend, true, true);
-BENCHMARK_CAPTURE(RasterMix, mapPerspective8_34, mapPerspective8, true, false);
-BENCHMARK_CAPTURE(RasterMix, plainMapAffine_31, plain::mapAffine, false, false);
-BENCHMARK_CAPTURE(RasterMix, plainMapPerspective16Depth_42, plain::mapPerspective16Depth, true,
-                  true);
+void RasterMix(benchmark::State& state, Rasterizer r, bool perspective, bool depth) {
+    Raster(state, r, perspective, depth, false);
+}
+void RasterLarge(benchmark::State& state, Rasterizer r, bool perspective, bool depth) {
+    Raster(state, r, perspective, depth, true);
+}
+#define RASTER_BENCHMARKS(kind)                                                                    \
+    BENCHMARK_CAPTURE(kind, fillFlat_30, fillFlat, false, false);                                  \
+    BENCHMARK_CAPTURE(kind, fillBlend_50, fillBlend, false, false);                                \
+    BENCHMARK_CAPTURE(kind, mapAffine_31, mapAffine, false, false);                                \
+    BENCHMARK_CAPTURE(kind, mapAffineDepth_41, mapAffineDepth, false, true);                       \
+    BENCHMARK_CAPTURE(kind, mapAffineDepthBlend_61, mapAffineDepthBlend, false, true);             \
+    BENCHMARK_CAPTURE(kind, mapPerspective16_32, mapPerspective16, true, false);                   \
+    BENCHMARK_CAPTURE(kind, mapPerspective16Depth_42, mapPerspective16Depth, true, true);          \
+    BENCHMARK_CAPTURE(kind, mapPerspective16DepthBlend_62, mapPerspective16DepthBlend, true,       \
+                      true);                                                                       \
+    BENCHMARK_CAPTURE(kind, mapPerspective8_34, mapPerspective8, true, false);                     \
+    BENCHMARK_CAPTURE(kind, plainMapAffine_31, plain::mapAffine, false, false);                    \
+    BENCHMARK_CAPTURE(kind, plainMapPerspective16Depth_42, plain::mapPerspective16Depth, true, true)
+RASTER_BENCHMARKS(RasterMix);
+RASTER_BENCHMARKS(RasterLarge);
 
 // Rectangles 32..320 pixels wide, 2..40 rows, each as two triangles: bytes per second against
 // Memset64000.

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace raster_detail;
 
 RasterState rasterState;
@@ -20,6 +24,35 @@ template <Pixel P> bool ready() {
            (P != Pixel::DepthBlend || r.blendTable);
 }
 
+// Texels of an undepth-tested run, four at a time: U and V of pixel k are u + k·du and
+// v + k·dv in 32-bit wrap-around, exactly what k additions give, so four lanes step by 4·du.
+// Returns the number of pixels drawn (a multiple of four); the caller draws the rest.
+inline int32_t texelQuads(uint8_t* dst, const uint8_t* texture, int32_t count, uint32_t u,
+                          uint32_t v, uint32_t du, uint32_t dv) {
+#if defined(__SSE2__)
+    const int32_t quads = count & ~3;
+    __m128i lu = _mm_setr_epi32(int(u), int(u + du), int(u + 2 * du), int(u + 3 * du));
+    __m128i lv = _mm_setr_epi32(int(v), int(v + dv), int(v + 2 * dv), int(v + 3 * dv));
+    const __m128i su = _mm_set1_epi32(int(4 * du)), sv = _mm_set1_epi32(int(4 * dv));
+    const __m128i rowMask = _mm_set1_epi32(0xFF00), columnMask = _mm_set1_epi32(0xFF);
+    alignas(16) uint32_t index[4];
+    for (int32_t k = 0; k < quads; k += 4) {
+        const __m128i row = _mm_and_si128(_mm_srli_epi32(lv, 8), rowMask);
+        const __m128i column = _mm_and_si128(_mm_srli_epi32(lu, 16), columnMask);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_or_si128(row, column));
+        dst[k] = texture[index[0]];
+        dst[k + 1] = texture[index[1]];
+        dst[k + 2] = texture[index[2]];
+        dst[k + 3] = texture[index[3]];
+        lu = _mm_add_epi32(lu, su);
+        lv = _mm_add_epi32(lv, sv);
+    }
+    return quads;
+#else
+    return 0;
+#endif
+}
+
 // count pixels from buffer index i (column x) on: U, V are 16.16 and step by du, dv; the depth
 // value z steps by dz whether the pixel is drawn or not.
 template <Pixel P, bool Guarded>
@@ -31,6 +64,11 @@ inline void texelRun(int32_t i, int32_t x, int32_t count, float z, float dz, uin
     const uint8_t* const texture = r.currentTexture;
     const uint8_t* const table = r.blendTable;
     const uint32_t width = uint32_t(r.width);
+    if constexpr (P == Pixel::Plain && !Guarded) {
+        const int32_t done = texelQuads(colour + i, texture, count, u, v, du, dv);
+        i += done, x += done, count -= done;
+        u += uint32_t(done) * du, v += uint32_t(done) * dv;
+    }
     for (const int32_t end = i + count; i < end; ++i, ++x) {
         if (!Guarded || uint32_t(x) < width) {
             const uint8_t t = texture[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
