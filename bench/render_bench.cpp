@@ -2,6 +2,8 @@
 // spans of 32 pixels and more, and a whole frame of a textured model of 10000 faces (transform,
 // cull, sort, depth clear, draw), beside a memset of one screen in the same run. Counters:
 // ns_per_px and cycles_per_px (at the clock the benchmark reports), bytes per second.
+#include "forge/preview/model_preview.h"
+#include "forge/scenes/catedral.h"
 #include "render/face_drawers.h"
 #include "render/raster.h"
 #include "render/render_list.h"
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -225,5 +228,35 @@ void TorusFrame(benchmark::State& state) {
     target.releaseTarget();
 }
 BENCHMARK(TorusFrame)->Unit(benchmark::kMicrosecond);
+
+// The forged cathedral from its camera at frame 400, as the preview draws it: every mesh
+// transformed, classified and culled, the depth buffer cleared, the list drawn (the cathedral
+// does not sort).
+void CatedralFrame(benchmark::State& state) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velmora-bench-3ds";
+    std::filesystem::create_directories(dir);
+    std::string error;
+    if (!forge::forgeCatedral(dir.string(), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const RasterState saved = rasterState;
+    forge::ModelView model;
+    forge::loadModelView((dir / "catedral.3ds").string(), dir.string(), model);
+    RenderList list;
+    RenderTarget target;
+    std::vector<uint8_t> colour(W * H);
+    forge::setUpModelTarget(model, list, target, colour.data());
+    int32_t drawn = 0;
+    for (auto _ : state) {
+        drawn = forge::drawModelFrame(model, 400, list, target);
+        benchmark::ClobberMemory();
+    }
+    state.counters["faces_drawn"] = drawn;
+    target.releaseTarget();
+    rasterState = saved;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(CatedralFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

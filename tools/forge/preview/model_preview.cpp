@@ -42,12 +42,6 @@ std::string findFile(const std::string& dir, const std::string& name) {
     return {};
 }
 
-// The model's textures as 256x256 pictures in one palette, one per material slot.
-struct Textures {
-    uint8_t palette[768] = {};
-    std::vector<std::vector<uint8_t>> slots = std::vector<std::vector<uint8_t>>(kTextureSlots);
-};
-
 std::vector<uint8_t> resample256(const BitMap& b) {
     std::vector<uint8_t> out(65536);
     for (int y = 0; y < 256; ++y)
@@ -64,8 +58,8 @@ void colourCube(uint8_t* palette) {
     }
 }
 
-Textures loadTextures(const Scene3D& scene, const std::string& dir) {
-    Textures t;
+ModelTextures loadTextures(const Scene3D& scene, const std::string& dir) {
+    ModelTextures t;
     std::vector<std::unique_ptr<BitMap, void (*)(BitMap*)>> maps;
     std::vector<int> slotOf;
     for (int m = 0; m < std::min<int>(scene.materialCount, kTextureSlots); ++m) {
@@ -163,84 +157,36 @@ Matrix34 defaultView(const std::vector<std::unique_ptr<MeshObject>>& meshes) {
     return lookAt(eye, centre, 0.0f);
 }
 
-struct CameraTracks {
-    std::unique_ptr<Track> position, target, roll;
-    bool usable() const { return position && target && roll; }
-};
-
-CameraTracks firstCamera(Scene3D& scene) {
-    CameraTracks c;
-    for (int32_t i = 0; i <= scene.objectCount; ++i) {
-        const ObjectEntry& e = scene.objects[i];
-        if (e.kind != ObjectKind::Camera) continue;
-        if (!e.positionTrackAt || !e.targetTrackAt || !e.rollTrackAt) continue;
-        c.position.reset(scene.readTrack(i, TrackType::Position));
-        c.target.reset(scene.readTrack(i, TrackType::Target));
-        c.roll.reset(scene.readTrack(i, TrackType::Roll));
-        if (c.usable()) break;
-    }
-    return c;
-}
-
-// One frame: every mesh through the renderer with the view matrix, written as a PNG.
-bool renderFrame(const std::vector<std::unique_ptr<MeshObject>>& meshes, const Matrix34& view,
-                 int frame, const Textures& textures, RenderList& list, RenderTarget& target,
-                 std::vector<uint8_t>& colour, const std::string& path) {
-    const uint8_t background = uint8_t(nearestColour(4, 5, 9, textures.palette, 256, -1));
-    std::fill(colour.begin(), colour.end(), background);
-    list.beginFrame();
-    std::vector<Matrix34> matrices(meshes.size());
-    for (size_t k = 0; k < meshes.size(); ++k) {
-        const MeshObject& m = *meshes[k];
-        matrices[k] = view;
-        multiply(matrices[k], objectMatrix(m, frame));
-        list.setCamera(matrices[k]);
-        if (list.testBox(m) == OutAll) continue;
-        list.addMeshObject(m, attributeWord(ModePerspectiveDepth, CullKeepPositive));
-    }
-    target.clearDepth(65536.0f / kFar);
-    target.renderFaces(list);
-    std::vector<uint32_t> rgb(colour.size());
+// One frame: every mesh through the renderer, written as a PNG.
+bool writeFrame(const ModelView& model, int frame, RenderList& list, RenderTarget& target,
+                const std::string& path) {
+    const uint8_t background = uint8_t(nearestColour(4, 5, 9, model.textures.palette, 256, -1));
+    std::fill(target.colour, target.colour + target.pixelCount, background);
+    drawModelFrame(model, frame, list, target);
+    std::vector<uint32_t> rgb(size_t(target.pixelCount));
     for (size_t i = 0; i < rgb.size(); ++i) {
-        const uint8_t* c = textures.palette + 3 * colour[i];
+        const uint8_t* c = model.textures.palette + 3 * target.colour[i];
         rgb[i] = (uint32_t(c[0]) << 18) | (uint32_t(c[1]) << 10) | (uint32_t(c[2]) << 2);
     }
-    return writePng(path, rgb.data(), W, H);
+    return writePng(path, rgb.data(), target.width, target.height);
 }
 
 bool previewModel(const std::string& file, const std::string& assetDir,
                   const std::string& previewDir, std::string& error) {
-    Scene3D scene;
-    scene.loadFile(file.c_str(), 0, 0);
-    const std::vector<std::unique_ptr<MeshObject>> meshes = loadMeshes(scene);
-    const CameraTracks camera = firstCamera(scene);
-    const Textures textures = loadTextures(scene, assetDir);
-    const int endFrame = scene.frameCount;
-    scene.unload();
-
+    ModelView model;
+    loadModelView(file, assetDir, model);
     RenderList list;
-    list.create(1500000, 15000, 15000);
-    list.setFrustum(kFocal, kNear, kFar);
-    std::vector<uint8_t> colour(W * H);
     RenderTarget target;
-    target.initTarget(312.5f, 195.3125f, 160.0f, 100.0f, W, H, kNear, kFar, colour.data());
-    target.allocDepth(W * H);
-    for (int s = 0; s < kTextureSlots; ++s)
-        target.setTexture(s, textures.slots[s].data(), 256, 256, 264);
-    target.bindTarget();
-
+    std::vector<uint8_t> colour(W * H);
+    setUpModelTarget(model, list, target, colour.data());
     const std::string name = fs::path(file).filename().string();
-    const int frames = camera.usable() ? 8 : 1;
+    const int frames = model.hasCamera() ? 8 : 1;
     for (int k = 0; k < frames; ++k) {
-        const int frame = k * endFrame / 7;
-        const Matrix34 view = camera.usable()
-                                  ? cameraMatrixAt(frame, camera.position.get(),
-                                                   camera.target.get(), camera.roll.get(), kModes)
-                                  : defaultView(meshes);
+        const int frame = k * model.endFrame / 7;
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%04d.png", frame);
         const std::string path = (fs::path(previewDir) / (name + suffix)).string();
-        if (!renderFrame(meshes, view, frame, textures, list, target, colour, path)) {
+        if (!writeFrame(model, frame, list, target, path)) {
             error = "cannot write " + path;
             return false;
         }
@@ -250,6 +196,54 @@ bool previewModel(const std::string& file, const std::string& assetDir,
 }
 
 } // namespace
+
+void loadModelView(const std::string& file, const std::string& assetDir, ModelView& model) {
+    Scene3D scene;
+    scene.loadFile(file.c_str(), 0, 0);
+    model.meshes = loadMeshes(scene);
+    for (int32_t i = 0; i <= scene.objectCount && !model.hasCamera(); ++i) {
+        const ObjectEntry& e = scene.objects[i];
+        if (e.kind != ObjectKind::Camera) continue;
+        if (!e.positionTrackAt || !e.targetTrackAt || !e.rollTrackAt) continue;
+        model.cameraPosition.reset(scene.readTrack(i, TrackType::Position));
+        model.cameraTarget.reset(scene.readTrack(i, TrackType::Target));
+        model.cameraRoll.reset(scene.readTrack(i, TrackType::Roll));
+    }
+    model.textures = loadTextures(scene, assetDir);
+    model.endFrame = scene.frameCount;
+}
+
+Matrix34 viewMatrixAt(const ModelView& model, int frame) {
+    if (!model.hasCamera()) return defaultView(model.meshes);
+    return cameraMatrixAt(frame, model.cameraPosition.get(), model.cameraTarget.get(),
+                          model.cameraRoll.get(), kModes);
+}
+
+void setUpModelTarget(const ModelView& model, RenderList& list, RenderTarget& target,
+                      uint8_t* colour) {
+    list.create(1500000, 15000, 15000);
+    list.setFrustum(kFocal, kNear, kFar);
+    target.initTarget(312.5f, 195.3125f, 160.0f, 100.0f, W, H, kNear, kFar, colour);
+    target.allocDepth(W * H);
+    for (int s = 0; s < kTextureSlots; ++s)
+        target.setTexture(s, model.textures.slots[s].data(), 256, 256, 264);
+    target.bindTarget();
+}
+
+int32_t drawModelFrame(const ModelView& model, int frame, RenderList& list, RenderTarget& target) {
+    const Matrix34 view = viewMatrixAt(model, frame);
+    list.beginFrame();
+    for (const auto& mesh : model.meshes) {
+        Matrix34 m = view; // read only while the mesh is added
+        multiply(m, objectMatrix(*mesh, frame));
+        list.setCamera(m);
+        if (list.testBox(*mesh) == OutAll) continue;
+        list.addMeshObject(*mesh, attributeWord(ModePerspectiveDepth, CullKeepPositive));
+    }
+    target.clearDepth(65536.0f / kFar);
+    target.renderFaces(list);
+    return list.faceCount();
+}
 
 bool previewModels(const std::string& assetDir, const std::string& previewDir,
                    std::vector<std::string>& errors) {
