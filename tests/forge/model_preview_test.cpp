@@ -2,10 +2,9 @@
 #include "forge/models/writer3ds.h"
 #include "forge/preview/model_preview.h"
 #include "forge/temp_dir.h"
+#include "support/read_png.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <cstring>
 #include <filesystem>
@@ -40,15 +39,9 @@ forge::ModelMesh cube(int material) {
     return m;
 }
 
-bool readPng(const std::string& path, std::vector<uint8_t>& rgb) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    return image.width == 320 && image.height == 200 &&
-           png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+bool readFrame(const std::string& path, std::vector<uint8_t>& rgb) {
+    int width = 0, height = 0;
+    return readPng(path, width, height, rgb) && width == 320 && height == 200;
 }
 
 int distinctColours(const std::vector<uint8_t>& rgb) {
@@ -105,9 +98,9 @@ TEST(ModelPreview, DrawsEveryModelFromItsCameraOrADefaultView) {
     EXPECT_EQ(names, expected);
 
     std::vector<uint8_t> first, last, plain;
-    ASSERT_TRUE(readPng(previews / "flown.3ds.0000.png", first));
-    ASSERT_TRUE(readPng(previews / "flown.3ds.0070.png", last));
-    ASSERT_TRUE(readPng(previews / "still.3ds.0000.png", plain));
+    ASSERT_TRUE(readFrame(previews / "flown.3ds.0000.png", first));
+    ASSERT_TRUE(readFrame(previews / "flown.3ds.0070.png", last));
+    ASSERT_TRUE(readFrame(previews / "still.3ds.0000.png", plain));
     EXPECT_GT(distinctColours(first), 20); // the texture's ramp, not one flat colour
     EXPECT_NE(first, last);                // the camera moved
     EXPECT_GE(distinctColours(plain), 3);  // background and the checker's two greys
