@@ -3,7 +3,7 @@
 #include "assets/bitmap.h"
 #include "assets/gif.h"
 #include "assets/palette.h"
-#include "platform/png_writer.h"
+#include "assets/png_writer.h"
 #include "render/render_list.h"
 #include "render/render_target.h"
 #include "scene3d/mesh.h"
