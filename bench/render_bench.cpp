@@ -60,7 +60,23 @@ struct Triangle {
 // 60% small (3..12 px across), 30% medium (12..40), 10% large (40..120), inside the screen,
 // about one texel per pixel, depths 20..500. With `large`, every triangle is 40..120 across:
 // the per-pixel loops then outweigh the per-triangle and per-row set-up.
-std::vector<Triangle> triangleMix(bool perspective, bool large) {
+std::vector<Triangle> triangleMix(bool perspective, bool large, bool screen) {
+    if (screen) { // the whole screen as two triangles ten times, each nearer: 320-pixel spans
+        std::vector<Triangle> out;
+        const float x[4] = {0, W, W, 0}, y[4] = {0, 0, H, H};
+        for (int i = 0; i < 10; ++i) {
+            ScreenVertex v[4];
+            for (int k = 0; k < 4; ++k) {
+                const float z = (1.0f + 0.1f * float(i)) / (50.0f + 100.0f * float(k));
+                const float u = x[k] * 0.9f, t = y[k] * 1.1f;
+                v[k] = perspective ? ScreenVertex{x[k], y[k], z, u * z, t * z}
+                                   : ScreenVertex{x[k], y[k], z, u, t};
+            }
+            out.push_back({{v[0], v[1], v[2]}});
+            out.push_back({{v[0], v[2], v[3]}});
+        }
+        return out;
+    }
     std::mt19937 rng(42);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::vector<Triangle> out;
@@ -110,14 +126,15 @@ void Memset64000(benchmark::State& state) {
 }
 BENCHMARK(Memset64000);
 
-void Raster(benchmark::State& state, Rasterizer r, bool perspective, bool depth, bool large) {
-    const std::vector<Triangle> tris = triangleMix(perspective, large);
+void Raster(benchmark::State& state, Rasterizer r, bool perspective, bool depth, bool large,
+            bool screen = false) {
+    const std::vector<Triangle> tris = triangleMix(perspective, large, screen);
     const double pixels = coveredPixels(tris);
     Scene s;
     for (auto _ : state) {
         if (depth) {
             state.PauseTiming();
-            std::fill(s.depth.begin(), s.depth.end(), 0.0f);
+            std::fill(s.depth.begin(), s.depth.end(), 0.0f); // every pixel passes at first
             state.ResumeTiming();
         }
         for (const Triangle& t : tris)
@@ -131,6 +148,9 @@ void RasterMix(benchmark::State& state, Rasterizer r, bool perspective, bool dep
 }
 void RasterLarge(benchmark::State& state, Rasterizer r, bool perspective, bool depth) {
     Raster(state, r, perspective, depth, true);
+}
+void RasterScreen(benchmark::State& state, Rasterizer r, bool perspective, bool depth) {
+    Raster(state, r, perspective, depth, false, true);
 }
 #define RASTER_BENCHMARKS(kind)                                                                    \
     BENCHMARK_CAPTURE(kind, fillFlat_30, fillFlat, false, false);                                  \
@@ -147,6 +167,7 @@ void RasterLarge(benchmark::State& state, Rasterizer r, bool perspective, bool d
     BENCHMARK_CAPTURE(kind, plainMapPerspective16Depth_42, plain::mapPerspective16Depth, true, true)
 RASTER_BENCHMARKS(RasterMix);
 RASTER_BENCHMARKS(RasterLarge);
+RASTER_BENCHMARKS(RasterScreen);
 
 // Rectangles 32..320 pixels wide, 2..40 rows, each as two triangles: bytes per second against
 // Memset64000.

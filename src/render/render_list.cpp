@@ -247,3 +247,16 @@ void RenderList::sortFaces(int32_t order) {
     for (int32_t i = 0; i < n; ++i)
         faces[i] = from[i].record;
 }
+
+void setFaceMapping(MeshObject& mesh, uint32_t face, uint32_t slot, float u0, float v0, float u1,
+                    float v1, float u2, float v2) {
+    if (!mesh.faceData || face >= mesh.faceCount || mesh.faceDataSize < sizeof(FaceMapping)) return;
+    const FaceMapping m = {{u0, u1, u2}, {v0, v1, v2}, slot};
+    std::memcpy(mesh.faceData + size_t(face) * mesh.faceDataSize, &m, sizeof m);
+}
+
+void setFaceColour(MeshObject& mesh, uint32_t face, uint8_t colour) {
+    if (!mesh.faceData || face >= mesh.faceCount || mesh.faceDataSize < 4) return;
+    const uint32_t word = colour;
+    std::memcpy(mesh.faceData + size_t(face) * mesh.faceDataSize, &word, 4);
+}

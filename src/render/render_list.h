@@ -180,6 +180,13 @@ extern RenderList renderList;
 void createRenderList(uint32_t poolBytes, uint32_t maxRecords, uint32_t flagCount);
 void destroyRenderList();
 
+// Per-face records of a mesh written by a scene: a FaceMapping (u and v of each corner in texels,
+// the texture slot) into 28-byte records, or a colour zero-extended into 4-byte records. A face
+// beyond the mesh, or records too small for what is written, are left alone.
+void setFaceMapping(MeshObject& mesh, uint32_t face, uint32_t slot, float u0, float v0, float u1,
+                    float v1, float u2, float v2);
+void setFaceColour(MeshObject& mesh, uint32_t face, uint8_t colour);
+
 // True when cull mode (attribute bits 24..25) drops the face a, b, c (camera space).
 bool isCulled(uint32_t attributes, const RecordVertex& a, const RecordVertex& b,
               const RecordVertex& c);

@@ -133,12 +133,14 @@ TEST_F(Raster, BlendTableArgumentOrder) {
     fillBlend({0, 0, 0, 0, 0}, {8, 0, 0, 0, 0}, {0, 8, 0, 0, 0});
     EXPECT_EQ(colour[0], (11 * 7 + 5 * 3) & 255);
 
-    bind(16, 16);
-    distinctTable();
-    std::fill(colour.begin(), colour.end(), uint8_t(5));
-    fillTexture(11);
-    mapAffineDepthBlend({0, 0, 1, 0, 0}, {8, 0, 1, 0, 0}, {0, 8, 1, 0, 0});
-    EXPECT_EQ(colour[0], (5 * 7 + 11 * 3) & 255);
+    for (Rasterizer r : {mapAffineDepthBlend, mapPerspective16DepthBlend}) {
+        bind(16, 16);
+        distinctTable();
+        std::fill(colour.begin(), colour.end(), uint8_t(5));
+        fillTexture(11);
+        r({0, 0, 1, 0, 0}, {8, 0, 1, 0, 0}, {0, 8, 1, 0, 0});
+        EXPECT_EQ(colour[0], (5 * 7 + 11 * 3) & 255);
+    }
 }
 
 // The flat fill's byte / word / dword split writes exactly the span, whatever its length and

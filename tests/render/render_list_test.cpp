@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -203,4 +204,29 @@ TEST_F(List, NonFiniteCameraSkipsEverything) {
     list.addPoints(1, t, attributeWord(ModeDot));
     EXPECT_EQ(list.faceCount(), 0);
     EXPECT_EQ(list.testBox(box), uint32_t(OutAll));
+}
+
+// setFaceMapping stores u of the three corners, then v, then the slot; setFaceColour a word.
+TEST(FaceRecords, MappingAndColourFillTheMeshRecords) {
+    MeshObject mesh;
+    mesh.faceCount = 2;
+    allocFaceData(mesh, 28);
+    setFaceMapping(mesh, 1, 7, 1, 2, 3, 4, 5, 6);
+    setFaceMapping(mesh, 2, 9, 0, 0, 0, 0, 0, 0); // no such face
+    FaceMapping m;
+    std::memcpy(&m, mesh.faceData + 28, sizeof m);
+    EXPECT_EQ(m.u[0], 1.0f);
+    EXPECT_EQ(m.u[2], 5.0f);
+    EXPECT_EQ(m.v[0], 2.0f);
+    EXPECT_EQ(m.v[2], 6.0f);
+    EXPECT_EQ(m.material, 7u);
+
+    allocFaceData(mesh, 4);
+    setFaceColour(mesh, 1, 0xC8);
+    uint32_t word;
+    std::memcpy(&word, mesh.faceData + 4, 4);
+    EXPECT_EQ(word, 0xC8u);
+    setFaceMapping(mesh, 0, 1, 1, 1, 1, 1, 1, 1); // records too small: left alone
+    std::memcpy(&word, mesh.faceData, 4);
+    EXPECT_EQ(word, 0u);
 }

@@ -146,6 +146,19 @@ TEST_F(Target, FlatBlendDirectAndIndirectAgree) {
     EXPECT_TRUE(colour == direct);
 }
 
+// A sprite's texel selects the row of the blend table, the old pixel the column.
+TEST_F(Target, SpritesBlendWithTheTexelAsRow) {
+    std::fill(colour.begin(), colour.end(), uint8_t(5));
+    const SpriteDesc desc{0, 64.0f, 0};
+    const float p[] = {0, 0, 64};
+    list.setFaceAttributes(reinterpret_cast<uintptr_t>(&desc), 0);
+    list.addPoints(1, p, attributeWord(ModeSprite));
+    target.renderFaces(list);
+    const int x = 160 - 16, y = 100 - 16; // the sprite's top-left pixel shows texel (0, 0)
+    EXPECT_EQ(colour[y * W + x], table[texture[0] * 256 + 5]);
+    EXPECT_NE(table[texture[0] * 256 + 5], table[5 * 256 + texture[0]]);
+}
+
 // A sprite of size 64 is trunc(64 × 64 / (z + 64)) pixels wide: 32 at z = 64, 16 at z = 192.
 TEST_F(Target, SpriteSizeShrinksWithDistance) {
     for (auto [z, side] : {std::pair{64.0f, 32}, std::pair{192.0f, 16}}) {
