@@ -1,7 +1,8 @@
 // The 3D renderer at 320x200: each span rasterizer on a mix of triangle sizes, the flat fill on
-// spans of 32 pixels and more, and a whole frame of a textured model of 10000 faces (transform,
-// cull, sort, depth clear, draw), beside a memset of one screen in the same run. Counters:
-// ns_per_px and cycles_per_px (at the clock the benchmark reports), bytes per second.
+// spans of 32 pixels and more, and whole frames of a textured torus of 11400 faces and of the
+// forged cathedral (transform, cull, sort, depth clear, draw), beside a memset of one screen in the
+// same run. Counters: ns_per_px and cycles_per_px (at the clock the benchmark reports), bytes per
+// second.
 #include "forge/preview/model_preview.h"
 #include "forge/scenes/catedral.h"
 #include "render/face_drawers.h"
@@ -194,10 +195,10 @@ void FlatFillWideSpans(benchmark::State& state) {
 }
 BENCHMARK(FlatFillWideSpans);
 
-// A torus of 100 x 50 quads (10000 faces), textured with mode 0x42 and culled, filling the
+// A torus of 114 x 50 quads (11400 faces), textured with mode 0x42 and culled, filling the
 // screen: about half its faces face the camera.
 void TorusFrame(benchmark::State& state) {
-    constexpr int kRing = 100, kTube = 50;
+    constexpr int kRing = 114, kTube = 50;
     std::vector<Vertex> vertices;
     std::vector<Face> faces;
     std::vector<FaceMapping> mappings;
