@@ -1,5 +1,6 @@
 #include "pack/describe.h"
 
+#include "assets/files.h"
 #include "pack/archive.h"
 #include "pack/path_keys.h"
 #include "scene3d/chunk_ids.h"
@@ -15,6 +16,13 @@
 #include <memory>
 
 namespace {
+
+// The name being described, for the line in front of a reader's fatal error.
+std::string describing;
+
+void refused() {
+    std::fprintf(stderr, "velmora-pack: %s: the show's reader refuses it:\n", describing.c_str());
+}
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
@@ -103,8 +111,8 @@ bool describeModel(const std::vector<uint8_t>& bytes, std::string& out, std::str
         error = "not a 3DS model (it does not begin with a main chunk)";
         return false;
     }
-    const uint32_t length = uint32_t(bytes[2] | bytes[3] << 8 | bytes[4] << 16) |
-                            uint32_t(bytes[5]) << 24;
+    const uint32_t length = uint32_t(bytes[2] | bytes[3] << 8 | bytes[4] << 16) | uint32_t(bytes[5])
+                                                                                      << 24;
     if (length != bytes.size()) {
         error = format("a main chunk of %u bytes in %zu bytes (cut short or padded)", length,
                        bytes.size());
@@ -121,10 +129,9 @@ bool describeModel(const std::vector<uint8_t>& bytes, std::string& out, std::str
     out += "materials:\n";
     for (int32_t m = 0; m < scene.materialCount; ++m) {
         const Material& mat = scene.materials[size_t(m)];
-        std::string line = format("  %3d %-24s %-12s%s%s", m, mat.name,
-                                  mat.mapFile[0] ? mat.mapFile : "-",
-                                  mat.transparent ? "  transparent" : "",
-                                  mat.twoSided ? "  two-sided" : "");
+        std::string line =
+            format("  %3d %-24s %-12s%s%s", m, mat.name, mat.mapFile[0] ? mat.mapFile : "-",
+                   mat.transparent ? "  transparent" : "", mat.twoSided ? "  two-sided" : "");
         out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
     }
     out += "texture groups:\n";
@@ -167,8 +174,8 @@ bool describePath(const std::vector<uint8_t>& bytes, bool packedKeys, std::strin
             hi[c] = k == 0 ? v : std::max(hi[c], v);
         }
     }
-    out += format(", frames %u..%u, box (%g, %g, %g) .. (%g, %g, %g)\n", first, last, lo[0],
-                  lo[1], lo[2], hi[0], hi[1], hi[2]);
+    out += format(", frames %u..%u, box (%g, %g, %g) .. (%g, %g, %g)\n", first, last, lo[0], lo[1],
+                  lo[2], hi[0], hi[1], hi[2]);
     return true;
 }
 
@@ -198,6 +205,8 @@ int runDescribe(const CommandArgs& args) {
     const std::string ext = lowerExtension(name);
     std::string out, error;
     bool ok;
+    describing = name;
+    setShutdownHook(refused);
     if (ext == ".3ds")
         ok = describeModel(bytes, out, error);
     else if (ext == ".a")

@@ -24,13 +24,6 @@ void faceAxes(Vec3 n, Vec3& s, Vec3& t) {
     }
 }
 
-// Cumulative lengths along a polyline, from 0.
-std::vector<float> lengths(const std::vector<Vec3>& points, bool closed) {
-    std::vector<float> out(points.size() + (closed ? 1 : 0), 0.0f);
-    for (size_t i = 1; i < out.size(); ++i)
-        out[i] = out[i - 1] + length(points[i % points.size()] - points[i - 1]);
-    return out;
-}
 } // namespace
 
 uint16_t addVertex(ModelMesh& mesh, Vec3 p, Uv uv) {
@@ -100,12 +93,23 @@ void addLathe(ModelMesh& mesh, Vec3 centre, const std::vector<Point2>& profile, 
         return Vec3{centre.x + profile[k].x * std::cos(a), centre.y + profile[k].y,
                     centre.z + profile[k].x * std::sin(a)};
     };
+    const size_t firstFace = mesh.faces.size();
     addSurface(
         mesh, segments, rows, point,
         [&](float s, float t, Vec3) {
             return Uv{s * uRepeat, along[size_t(std::lround(t * float(rows)))] / vSize};
         },
         material);
+    // A profile point on the axis closes the surface there: its quads are triangles.
+    auto same = [&](uint16_t a, uint16_t b) {
+        return length(mesh.vertices[a] - mesh.vertices[b]) < 1e-4f;
+    };
+    size_t kept = firstFace;
+    for (size_t i = firstFace; i < mesh.faces.size(); ++i) {
+        const ModelFace& f = mesh.faces[i];
+        if (!same(f.a, f.b) && !same(f.b, f.c) && !same(f.c, f.a)) mesh.faces[kept++] = f;
+    }
+    mesh.faces.resize(kept);
 }
 
 void addCylinder(ModelMesh& mesh, Vec3 base, float radius, float height, int segments, int material,
@@ -122,64 +126,67 @@ void addTube(ModelMesh& mesh, Vec3 base, float outer, float inner, float height,
              segments, material, uRepeat, vSize);
 }
 
-namespace {
-// The sweep behind both extrusions: sideOf(k) gives the profile's x axis at path point k.
-void sweep(ModelMesh& mesh, const std::vector<Point2>& profile, const std::vector<Vec3>& path,
-           const std::function<Vec3(size_t)>& sideOf, int material, float uSize, float vSize,
-           bool closedPath) {
-    const size_t n = path.size();
-    const std::vector<float> pathLength = lengths(path, closedPath);
+void addSweep(ModelMesh& mesh, const std::vector<Point2>& profile,
+              const std::vector<SweepFrame>& frames, int material, float uSize, float vSize) {
     std::vector<float> across(profile.size(), 0.0f);
     for (size_t i = 1; i < profile.size(); ++i)
         across[i] = across[i - 1] +
                     std::hypot(profile[i].x - profile[i - 1].x, profile[i].y - profile[i - 1].y);
-    const int rows = int(pathLength.size()) - 1, columns = int(profile.size()) - 1;
-    auto tangent = [&](size_t k) {
-        const size_t i = k % n;
-        const Vec3 prev = closedPath || i > 0 ? path[(i + n - 1) % n] : path[i];
-        const Vec3 next = closedPath || i + 1 < n ? path[(i + 1) % n] : path[i];
-        return normalised(next - prev);
-    };
-    // The profile's points are the grid's s, the path's points its t (t = k / rows).
+    const int rows = int(frames.size()) - 1, columns = int(profile.size()) - 1;
+    // The profile's points are the grid's s, the frames its t (t = k / rows).
+    auto frameAt = [&](float t) { return frames[size_t(std::lround(t * float(rows)))]; };
+    auto pointAt = [&](float s) { return size_t(std::lround(s * float(columns))); };
     addSurface(
         mesh, columns, rows,
         [&](float s, float t) {
-            const size_t k = size_t(std::lround(t * float(rows)));
-            const Point2 q = profile[size_t(std::lround(s * float(columns)))];
-            const Vec3 along = tangent(k);
-            Vec3 side = sideOf(k % n);
-            side = normalised(side - along * dot(side, along));
-            const Vec3 up = cross(along, side);
-            return path[k % n] + side * q.x + up * q.y;
+            const SweepFrame f = frameAt(t);
+            const Point2 q = profile[pointAt(s)];
+            return f.point + f.side * q.x + f.up * q.y;
         },
         [&](float s, float t, Vec3) {
             // u along the path, v against the profile's direction: unmirrored from inside.
-            return Uv{pathLength[size_t(std::lround(t * float(rows)))] / uSize,
-                      -across[size_t(std::lround(s * float(columns)))] / vSize};
+            return Uv{frameAt(t).distance / uSize, -across[pointAt(s)] / vSize};
         },
         material);
+}
+
+namespace {
+// Frames along a path: sideOf(i, tangent) gives the profile's x axis at point i.
+std::vector<SweepFrame> framesAlong(const std::vector<Vec3>& path, bool closedPath,
+                                    const std::function<Vec3(size_t, Vec3)>& sideOf) {
+    const size_t n = path.size();
+    std::vector<SweepFrame> frames;
+    float distance = 0;
+    for (size_t k = 0; k < n + (closedPath ? 1 : 0); ++k) {
+        const size_t i = k % n;
+        if (k > 0) distance += length(path[i] - path[k - 1]);
+        const Vec3 prev = closedPath || i > 0 ? path[(i + n - 1) % n] : path[i];
+        const Vec3 next = closedPath || i + 1 < n ? path[(i + 1) % n] : path[i];
+        const Vec3 along = normalised(next - prev);
+        Vec3 side = sideOf(i, along);
+        side = normalised(side - along * dot(side, along));
+        frames.push_back({path[i], side, cross(along, side), distance});
+    }
+    return frames;
 }
 } // namespace
 
 void addExtrusion(ModelMesh& mesh, const std::vector<Point2>& profile,
                   const std::vector<Vec3>& path, int material, float uSize, float vSize,
                   bool closedPath) {
-    const size_t n = path.size();
-    sweep(
-        mesh, profile, path,
-        [&](size_t i) {
-            const Vec3 prev = closedPath || i > 0 ? path[(i + n - 1) % n] : path[i];
-            const Vec3 next = closedPath || i + 1 < n ? path[(i + 1) % n] : path[i];
-            return cross(Vec3{0, 1, 0}, normalised(next - prev)); // horizontal, to the right
-        },
-        material, uSize, vSize, closedPath);
+    addSweep(mesh, profile,
+             framesAlong(path, closedPath,
+                         [](size_t, Vec3 along) {
+                             return cross(Vec3{0, 1, 0}, along);
+                         }),
+             material, uSize, vSize);
 }
 
 void addExtrusion(ModelMesh& mesh, const std::vector<Point2>& profile,
                   const std::vector<Vec3>& path, Vec3 side, int material, float uSize,
                   float vSize) {
-    sweep(
-        mesh, profile, path, [&](size_t) { return side; }, material, uSize, vSize, false);
+    addSweep(mesh, profile, framesAlong(path, false, [&](size_t, Vec3) { return side; }), material,
+             uSize, vSize);
 }
 
 void addCurtain(ModelMesh& mesh, Vec3 origin, Vec3 xAxis, const std::vector<Point2>& curve,

@@ -31,6 +31,10 @@
 //   addDisc(mesh, centre, xAxis, yAxis, radius, segments, material)
 //                                          a flat disc mapped once across the whole texture,
 //                                          visible from the side cross(yAxis, xAxis)
+//   addSweep(mesh, profile, frames, material, uSize, vSize)
+//                                          the profile along given frames (point, side, up and
+//                                          the distance along the path, for u): pieces of one
+//                                          long sweep share their end frames and meet exactly
 //   addExtrusion(mesh, profile, path, side, ...)  the same with a fixed side axis (curves in
 //                                          a plane: side is the plane's normal)
 //   faceTowards(mesh, firstFace, point)    turns every face from firstFace whose visible side
@@ -71,6 +75,12 @@ void addExtrusion(ModelMesh& mesh, const std::vector<Point2>& profile,
                   bool closedPath = false);
 void addExtrusion(ModelMesh& mesh, const std::vector<Point2>& profile,
                   const std::vector<Vec3>& path, Vec3 side, int material, float uSize, float vSize);
+struct SweepFrame {
+    Vec3 point, side, up;
+    float distance = 0;
+};
+void addSweep(ModelMesh& mesh, const std::vector<Point2>& profile,
+              const std::vector<SweepFrame>& frames, int material, float uSize, float vSize);
 void addCurtain(ModelMesh& mesh, Vec3 origin, Vec3 xAxis, const std::vector<Point2>& curve,
                 float lineY, int material, float texelSize);
 void addDisc(ModelMesh& mesh, Vec3 centre, Vec3 xAxis, Vec3 yAxis, float radius, int segments,

@@ -30,14 +30,16 @@ void vec(ChunkWriter& w, Vec3 v) {
 
 // The show's reader walks an "RGB byte" chunk as if its three bytes were a chunk header. A red
 // and green pair that spells a chunk id it acts on would be taken for that chunk, so such a
-// green is moved by one step (invisible in a material colour other readers show).
+// green is moved up to the next byte that spells nothing (invisible in a material colour).
 uint8_t safeGreen(uint8_t red, uint8_t green) {
     static constexpr uint8_t kHighBytes[] = {0x12, 0x21, 0x3D, 0x40, 0x41, 0x46, 0x47, 0x4D,
                                              0x4F, 0x70, 0xA0, 0xA2, 0xA3, 0xAF, 0xB0, 0xC2};
-    const bool lowId = green == 0 && (red == 0x10 || red == 0x11);
-    if (lowId ||
-        std::find(std::begin(kHighBytes), std::end(kHighBytes), green) != std::end(kHighBytes))
-        return uint8_t(green + 1);
+    auto spellsId = [&](uint8_t g) {
+        return (g == 0 && (red == 0x10 || red == 0x11)) ||
+               std::find(std::begin(kHighBytes), std::end(kHighBytes), g) != std::end(kHighBytes);
+    };
+    while (spellsId(green))
+        ++green; // 0xC2 is the largest: this stops by 0xC3
     return green;
 }
 

@@ -2,8 +2,6 @@
 
 #include "forge/models/animation.h"
 #include "forge/models/geometry.h"
-#include "forge/models/writer3ds.h"
-#include "forge/pictures/pictures.h"
 #include "forge/textures/textures.h"
 
 #include <algorithm>
@@ -242,19 +240,15 @@ ModelMesh altar(const Materials& k) {
     return mesh;
 }
 
-// Camera01's flight: positions and targets every 150 frames.
-struct Shot {
-    int frame;
-    Vec3 at, target;
-    float roll;
-};
-const Shot kFlight[] = {
-    {0, {0, 50, 15}, {0, 60, 200}, 0},       {150, {0, 60, 150}, {10, 70, 350}, 3},
-    {300, {20, 70, 280}, {90, 70, 450}, -5}, {450, {95, 60, 430}, {95, 70, 650}, 4},
-    {600, {95, 70, 590}, {30, 90, 700}, 8},  {750, {25, 110, 700}, {0, 250, 760}, -4},
-    {900, {0, 190, 640}, {0, 280, 450}, 6},  {1050, {0, 200, 450}, {-20, 170, 150}, -8},
-    {1200, {-30, 120, 250}, {0, 200, 0}, 3}, {1350, {-20, 80, 300}, {0, 60, 600}, -3},
-    {1500, {0, 60, 600}, {0, 40, 820}, 2},   {1650, {0, 50, 720}, {0, 40, 840}, 0},
+// Camera01's flight: positions and targets every 150 frames (75 round the turn at 1275).
+const std::vector<CameraShot> kFlight = {
+    {0, {0, 50, 15}, {0, 60, 200}, 0},          {150, {0, 60, 150}, {10, 70, 350}, 3},
+    {300, {20, 70, 280}, {90, 70, 450}, -5},    {450, {95, 60, 430}, {95, 70, 650}, 4},
+    {600, {95, 70, 590}, {30, 90, 700}, 8},     {750, {25, 110, 700}, {0, 250, 760}, -4},
+    {900, {0, 190, 640}, {0, 280, 450}, 6},     {1050, {0, 200, 450}, {-20, 170, 150}, -8},
+    {1200, {-30, 120, 250}, {0, 200, 0}, 3},    {1275, {-20, 105, 255}, {-150, 90, 280}, 0},
+    {1350, {-10, 90, 290}, {-20, 70, 520}, -3}, {1500, {0, 60, 600}, {0, 40, 820}, 2},
+    {1650, {0, 50, 720}, {0, 40, 840}, 0},
 };
 
 // Each lamp floats in front of the camera's view (a little ahead in time): `distance` along
@@ -265,19 +259,6 @@ struct Lamp {
 const Lamp kLamps[8] = {{110, -45, 10}, {50, 30, -25}, {170, 0, -40}, {70, -30, 25},
                         {130, 50, 40},  {220, 0, 120}, {160, 55, 50}, {280, -50, 90}};
 
-ModelCamera camera(const std::vector<VectorKey>& positions) {
-    ModelCamera c;
-    c.name = "Camera01";
-    c.position = kFlight[0].at;
-    c.target = kFlight[0].target;
-    c.positionKeys = positions;
-    for (const Shot& s : kFlight) {
-        c.targetKeys.push_back({s.frame, s.target, {}});
-        c.rollKeys.push_back({s.frame, s.roll, {}});
-    }
-    return c;
-}
-
 std::vector<ModelLight> lamps(const ModelCamera& camera) {
     std::vector<ModelLight> out;
     for (int k = 0; k < 8; ++k) {
@@ -285,9 +266,9 @@ std::vector<ModelLight> lamps(const ModelCamera& camera) {
         char name[16];
         std::snprintf(name, sizeof name, "LIGHT%02d", k + 1);
         l.name = name;
-        for (int f = 0; f <= kEndFrame; f += 75) {
+        for (int f = 0; f <= kEndFrame; f += 50) {
             const float t = float(f), phase = float(k);
-            const float ahead = std::min(t + 30, float(kEndFrame));
+            const float ahead = std::min(t + 15, float(kEndFrame));
             const Vec3 eye = pathAt(camera.positionKeys, ahead);
             const Vec3 view = normalised(pathAt(camera.targetKeys, ahead) - eye);
             const Vec3 right = normalised(cross(Vec3{0, 1, 0}, view));
@@ -296,7 +277,19 @@ std::vector<ModelLight> lamps(const ModelCamera& camera) {
                               10 * std::sin(t * 0.017f + 2 * phase),
                               15 * std::cos(t * 0.011f + 3 * phase)};
             const Lamp& lamp = kLamps[k];
-            Vec3 p = eye + view * lamp.distance + right * lamp.across + up * lamp.rise + wobble;
+            // Nearer along the view while the place lies outside the church: the lamp stays in
+            // sight instead of sliding along a wall.
+            auto placeAt = [&](float d) { // the offsets shrink with the distance: in view
+                const float k = d / lamp.distance;
+                return eye + view * d + (right * lamp.across + up * lamp.rise + wobble) * k;
+            };
+            auto inside = [](Vec3 q) {
+                return std::fabs(q.x) < kOuter - 12 && q.z > 12 && q.z < kBay * kBays + 30;
+            };
+            float distance = lamp.distance;
+            while (distance > 40 && !inside(placeAt(distance)))
+                distance -= 10;
+            Vec3 p = placeAt(distance);
             p.x = std::clamp(p.x, -kOuter + 12, kOuter - 12);
             p.y = std::clamp(p.y, 12.0f, kVaultSpring + kVaultRise - 20);
             p.z = std::clamp(p.z, 12.0f, kBay * kBays + 30);
@@ -319,15 +312,12 @@ Model catedralModel() {
     model.meshes.push_back(westFront(k));
     model.meshes.push_back(apse(k));
     model.meshes.push_back(altar(k));
-    std::vector<VectorKey> flight;
-    for (const Shot& s : kFlight)
-        flight.push_back({s.frame, s.at, {}});
-    model.cameras.push_back(camera(flight));
+    model.cameras.push_back(cameraThrough("Camera01", kFlight));
     model.lights = lamps(model.cameras.back());
     return model;
 }
 
-std::vector<std::pair<std::string, Picture>> catedralTextures() {
+std::vector<NamedPicture> catedralTextures() {
     const Rgb sandDark{14, 11, 8}, sand{36, 30, 22}, sandLight{54, 48, 38};
     return {
         {"c_pedra.gif", stoneBlocks({sandDark, sand, sandLight, 11}, 8)},
@@ -344,9 +334,7 @@ std::vector<std::pair<std::string, Picture>> catedralTextures() {
 }
 
 bool forgeCatedral(const std::string& dir, std::string& error) {
-    for (const auto& [name, picture] : catedralTextures())
-        if (!savePicture(dir, name, picture, error)) return false;
-    return saveModel3ds(dir, "catedral.3ds", catedralModel(), error);
+    return saveModelScene(dir, "catedral.3ds", catedralModel(), catedralTextures(), error);
 }
 
 } // namespace forge

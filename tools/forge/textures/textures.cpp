@@ -321,8 +321,8 @@ Picture flare(const TextureLook& look, int rays) {
             const float r = std::hypot(dx, dy) / 128.0f, a = std::atan2(dy, dx);
             // Core, halo and spikes all fade to exact black before the picture's border.
             const float edge = clamp01((1.0f - r) / 0.25f);
-            const float core = std::exp(-r * r * 60.0f);
-            const float halo = 0.45f * std::exp(-r * r * 6.0f);
+            const float core = std::exp(-r * r * 30.0f);
+            const float halo = 0.7f * std::exp(-r * r * 5.0f);
             const float spike =
                 rays > 0 ? 0.5f * std::pow(std::fabs(std::cos(a * float(rays) * 0.5f)), 40.0f) *
                                std::exp(-r * 4.0f)
