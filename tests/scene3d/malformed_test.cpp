@@ -14,12 +14,6 @@
 using namespace chunk3ds;
 
 namespace {
-Bytes3ds meshFile(std::initializer_list<Bytes3ds> meshParts, Bytes3ds before = {},
-                  Bytes3ds after = {}) {
-    Bytes3ds mesh = chunk(TriMesh, meshParts);
-    return chunk(Main, {chunk(ObjectMesh, {before, objectBlock("Tri", {mesh})}), after});
-}
-
 Bytes3ds triangle() {
     return vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
 }

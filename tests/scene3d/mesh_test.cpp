@@ -11,13 +11,6 @@
 using namespace chunk3ds;
 
 namespace {
-// One mesh "Tri" with the given chunks, materials before it and keyframer chunks after.
-Bytes3ds meshFile(std::initializer_list<Bytes3ds> meshParts, Bytes3ds materials = {},
-                  Bytes3ds keyframer = {}) {
-    Bytes3ds mesh = chunk(TriMesh, meshParts);
-    return chunk(Main, {chunk(ObjectMesh, {materials, objectBlock("Tri", {mesh})}), keyframer});
-}
-
 struct Loaded {
     Scene3D scene;
     explicit Loaded(const Bytes3ds& bytes) {

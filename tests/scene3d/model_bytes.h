@@ -120,3 +120,12 @@ inline Bytes3ds nodeName(const std::string& name) {
 inline Bytes3ds frames(uint32_t start, uint32_t end) {
     return chunk(chunk3ds::Frames, {u32le(start), u32le(end)});
 }
+
+// A file with one mesh "Tri" made of the given chunks, materials before it and keyframer
+// chunks after.
+inline Bytes3ds meshFile(std::initializer_list<Bytes3ds> meshParts, Bytes3ds materials = {},
+                         Bytes3ds keyframer = {}) {
+    Bytes3ds mesh = chunk(chunk3ds::TriMesh, meshParts);
+    return chunk(chunk3ds::Main,
+                 {chunk(chunk3ds::ObjectMesh, {materials, objectBlock("Tri", {mesh})}), keyframer});
+}
