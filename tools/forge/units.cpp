@@ -2,6 +2,7 @@
 
 #include "forge/fonts/forge_fonts.h"
 #include "forge/music/music.h"
+#include "forge/scenes/anim.h"
 #include "forge/scenes/endpart.h"
 #include "forge/scenes/foc.h"
 #include "forge/scenes/grupname.h"
@@ -15,7 +16,8 @@ const std::vector<ForgeUnit>& forgeUnits() {
         // First: it is the longest, and the other thread takes the rest meanwhile.
         {"music", forgeMusic, true},        {"fonts", forgeFonts, false},
         {"grupname", forgeGrupName, false}, {"foc", forgeFoc, false},
-        {"endpart", forgeEndPart, false},
+        {"endpart", forgeEndPart, false},   {"anim1", forgeAnim1, false},
+        {"anim2", forgeAnim2, false},
     };
     return units;
 }
