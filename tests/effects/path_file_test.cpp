@@ -6,6 +6,7 @@
 #include "assets/data_source.h"
 #include "assets/fatal_line.h"
 #include "forge/temp_dir.h"
+#include "scene3d/track.h"
 
 #include <cstring>
 #include <fstream>
@@ -135,6 +136,23 @@ TEST_F(PathFileSource, LooseFileShorterThanItsCountIsError17) {
     EXPECT_FATAL_OUTPUT(
         readPathKeys("Cyl1.a"),
         errorLine(" 17: Couldn't read file.", "Path Cyl1.a: 44 bytes hold no 9 keys of 14 bytes."));
+}
+
+// Keys become position keys of the track with their values as they stand (no y/z exchange);
+// an empty path reaches the spline set-up, which refuses it.
+TEST_F(PathFileSource, FillsTracksAndRefusesAnEmptyPath) {
+    openArchive({{"brefl.a", pathFile(kKeys, 16, 3)}, {"empty.a", {0, 0}}});
+    Track track;
+    readPath("brefl.a", track);
+    ASSERT_EQ(track.keyCount(), 3);
+    EXPECT_EQ(track.keys[1].value.y, 60.0f);
+    EXPECT_EQ(track.keys[1].value.z, 0.0f);
+    EXPECT_EQ(track.keys[2].frame, 65535);
+    Track empty;
+    readPath("empty.a", empty);
+    EXPECT_EQ(empty.keyCount(), 0);
+    EXPECT_FATAL_OUTPUT(setUpVectorSpline(empty),
+                        errorLine(" 34: 3DS Error.", "Can not initialize an empty spline."));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "scene3d/track.h"
 
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,7 @@ std::vector<RecordedKey> readPathKeys(const char* name) {
     const bool archive = dataSource.isArchive();
     const uint32_t offset = dataSource.offsetOf(name);
     FILE* file = openFile(dataSource.pathFor(name), "rb");
+    FileGuard guard(file);
     size_t size;
     if (archive) {
         size = dataSource.sizeOf(name);
@@ -51,7 +53,7 @@ std::vector<RecordedKey> readPathKeys(const char* name) {
     }
     std::vector<uint8_t> bytes(size);
     readBlock(bytes.data(), 1, size, file);
-    closeFile(file);
+    closeFile(guard.release());
 
     std::vector<RecordedKey> keys;
     const size_t keyBytes = archive ? kArchivePathKeyBytes : kLoosePathKeyBytes;
@@ -66,4 +68,13 @@ std::vector<RecordedKey> readPathKeys(const char* name) {
         fatalError(17, detail);
     }
     return keys;
+}
+
+void readPath(const char* name, Track& track) {
+    for (const RecordedKey& k : readPathKeys(name)) {
+        TrackKey key;
+        key.value = {k.x, k.y, k.z};
+        key.frame = k.frame;
+        appendKey(track, key);
+    }
 }
