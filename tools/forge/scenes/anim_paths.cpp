@@ -78,45 +78,42 @@ float smoothstep(float a, float b, float t) {
 
 constexpr int kAnim1Last = 6800; // beyond the scene's end, so Repeat never wraps
 
-// The camera in (angle, radius, height). The empty room from high up, a slalom between the
-// pillars at half their height, then orbits of the centre where the objects appear.
+// The camera in (angle, radius, height). The view always leans towards the room's centre, so
+// outside the ring of pillars (at 45 + 90 k degrees) the camera keeps between two of them, and
+// passes a pillar's angle only high enough to look over it. The empty room from above, a dive
+// in between two pillars, a turn around the centre inside the ring, out again between two
+// others; then slow orbits of the centre where the objects appear.
 const std::vector<Waypoint>& anim1Camera() {
-    static const std::vector<Waypoint> w = [] {
-        std::vector<Waypoint> p = {
-            {0, {200, 300, 230}},
-            {500, {240, 250, 170}},
-            {1000, {290, 200, 110}},
-            {1300, {325, 150, 60}},
-        };
-        // The slalom: in towards the centre between two pillars, out again past the next.
-        for (int k = 0; k <= 8; ++k) {
-            const float angle = 360.0f + 22.5f * float(k);
-            const float radius = k % 4 == 0 ? 90.0f : k % 4 == 2 ? 240.0f : 165.0f;
-            p.push_back({1450.0f + 100.0f * float(k), {angle, radius, 45}});
-        }
-        const Waypoint rest[] = {
-            {2500, {570, 170, 100}}, {2750, {600, 200, 120}}, // the bead appears
-            {3300, {640, 190, 70}},  {4000, {690, 180, 100}}, // the small ball's runs
-            {4650, {735, 165, 85}},  {5300, {780, 185, 120}}, // rods and bored ball
-            {5700, {820, 175, 115}}, {6300, {880, 170, 110}}, {kAnim1Last, {920, 170, 110}},
-        };
-        p.insert(p.end(), std::begin(rest), std::end(rest));
-        return p;
-    }();
+    static const std::vector<Waypoint> w = {
+        {0, {0, 260, 300}},      {500, {60, 250, 265}},   {900, {90, 240, 150}},
+        {1300, {90, 200, 55}},   {1600, {100, 75, 45}},   {1900, {145, 70, 45}},
+        {2200, {190, 70, 50}},   {2500, {180, 170, 80}},  {2750, {165, 200, 110}}, // the bead
+        {3400, {185, 150, 70}},  {4000, {200, 170, 95}},  // the small ball's runs
+        {4650, {170, 150, 110}}, {5300, {195, 190, 110}}, // rods and bored ball
+        {5700, {235, 180, 130}}, {6300, {285, 170, 125}}, {kAnim1Last, {310, 170, 125}},
+    };
     return w;
 }
 
 // What the camera frames: the room's centre, then the objects as they come.
 const std::vector<Waypoint>& anim1Look() {
     static const std::vector<Waypoint> w = {
-        {0, {0, 20, 0}},    {1300, {0, 50, 0}}, {2300, {0, 60, 0}},       {2750, {0, 70, 0}},
-        {4000, {0, 70, 0}}, {5300, {0, 60, 0}}, {kAnim1Last, {0, 60, 0}},
+        {0, {0, 0, 0}},     {900, {0, 30, 0}},  {1300, {0, 40, 0}}, {2300, {0, 45, 0}},
+        {2750, {0, 70, 0}}, {4000, {0, 70, 0}}, {5300, {0, 60, 0}}, {kAnim1Last, {0, 60, 0}},
     };
     return w;
 }
 
 Vec3 anim1CameraAt(float t) {
     return cylindrical(curveAt(anim1Camera(), t));
+}
+
+// Upright, leaning into the turn around the centre.
+Vec3 anim1UpAt(float t) {
+    const Vec3 c = curveAt(anim1Camera(), t);
+    const float bank = 0.12f * smoothstep(1300, 1600, t) * (1.0f - smoothstep(2200, 2500, t));
+    const Vec3 along = {-std::sin(c.x * kDegree), 0, std::cos(c.x * kDegree)};
+    return normalised(Vec3{0, 1, 0} + along * bank);
 }
 
 // The bead bobs over the centre, then holds still for the small ball's runs.
@@ -153,27 +150,46 @@ bool projectPoint(const ViewRays& rays, Vec3 point, float& column, float& row) {
     return true;
 }
 
-Vec3 aimTarget(Vec3 position, Vec3 look, float halfExtent) {
-    // The centre ray is about halfExtent x forward - position; find the forward f (a unit
-    // vector) for which it points along look - position: |m v + position| = halfExtent.
+Vec3 aimTarget(Vec3 position, Vec3 look, Vec3 up, float halfExtent, int width, int height) {
+    // First guess: the centre ray is about halfExtent x forward - position; find the unit
+    // forward for which it points along look - position: |m v + position| = halfExtent.
     const Vec3 v = look - position;
     const float a = dot(v, v), b = 2.0f * dot(v, position),
                 c = dot(position, position) - halfExtent * halfExtent;
     const float disc = std::max(b * b - 4.0f * a * c, 0.0f); // out of reach: the nearest
     const float m = (-b + std::sqrt(disc)) / (2.0f * a);
-    const Vec3 forward = normalised(v * m + position);
+    Vec3 forward = normalised(v * m + position);
+    // Then Newton steps on yaw and pitch until `look` appears at the picture's centre.
+    float yaw = std::atan2(forward.z, forward.x), pitch = std::asin(forward.y);
+    const auto error = [&](float y, float p, float& dc, float& dr) {
+        const Vec3 f = {std::cos(p) * std::cos(y), std::sin(p), std::cos(p) * std::sin(y)};
+        float column, row;
+        const ViewRays rays = viewRays(position, position + f, up, halfExtent, width, height);
+        if (!projectPoint(rays, look, column, row)) return false;
+        dc = column - 0.5f * float(width);
+        dr = row - 0.5f * float(height);
+        return true;
+    };
+    for (int k = 0; k < 12; ++k) {
+        float c0, r0, cy, ry, cp, rp;
+        const float h = 0.002f;
+        if (!error(yaw, pitch, c0, r0) || !error(yaw + h, pitch, cy, ry) ||
+            !error(yaw, pitch + h, cp, rp))
+            break;
+        if (std::fabs(c0) < 0.05f && std::fabs(r0) < 0.05f) break;
+        const float j00 = (cy - c0) / h, j01 = (cp - c0) / h, j10 = (ry - r0) / h,
+                    j11 = (rp - r0) / h;
+        const float det = j00 * j11 - j01 * j10;
+        if (std::fabs(det) < 1e-6f) break;
+        yaw -= std::clamp((j11 * c0 - j01 * r0) / det, -0.3f, 0.3f);
+        pitch =
+            std::clamp(pitch - std::clamp((j00 * r0 - j10 * c0) / det, -0.3f, 0.3f), -1.4f, 1.4f);
+    }
+    forward = {std::cos(pitch) * std::cos(yaw), std::sin(pitch), std::cos(pitch) * std::sin(yaw)};
     return position + forward * 100.0f;
 }
 
 std::vector<NamedPath> anim1Paths() {
-    const auto up = [](float t) {
-        // Banking with the slalom's turns, upright elsewhere.
-        const Vec3 c = curveAt(anim1Camera(), t);
-        const float bank = 0.16f * std::sin(4.0f * (c.x - 45.0f) * kDegree) *
-                           smoothstep(1300, 1500, t) * (1.0f - smoothstep(2250, 2500, t));
-        const Vec3 along = {-std::sin(c.x * kDegree), 0, std::cos(c.x * kDegree)};
-        return normalised(Vec3{0, 1, 0} + along * bank);
-    };
     const auto light = [](float t) {
         const float angle = 30.0f + 0.055f * t;
         return cylindrical({angle, 230.0f, 270.0f + 30.0f * std::sin(t / 900.0f)});
@@ -193,12 +209,13 @@ std::vector<NamedPath> anim1Paths() {
         return Vec3{0, 60.0f + 6.0f * std::sin(std::max(t - 5300.0f, 0.0f) / 80.0f), 0};
     };
     const auto target = [](float t) {
-        return aimTarget(anim1CameraAt(t), curveAt(anim1Look(), t), kAnim1HalfExtent);
+        return aimTarget(anim1CameraAt(t), curveAt(anim1Look(), t), anim1UpAt(t), kAnim1HalfExtent,
+                         320, 170);
     };
     constexpr int step = 50;
     return {{"camera_p.a", sampled(kAnim1Last, step, anim1CameraAt)},
             {"camera_l.a", sampled(kAnim1Last, step, target)},
-            {"camera_t.a", sampled(kAnim1Last, step, up)},
+            {"camera_t.a", sampled(kAnim1Last, step, anim1UpAt)},
             {"light_p.a", sampled(kAnim1Last, step, light)},
             {"brefl.a", sampled(kAnim1Last, step, anim1BeadAt)},
             {"Csg1.a", sampled(kAnim1Last, step, hole)},
@@ -228,7 +245,7 @@ Vec3 anim2AngleAt(float t) {
 
 std::vector<NamedPath> anim2Paths() {
     const auto target = [](float t) {
-        return aimTarget(anim2CameraAt(t), {0, 22, 0}, kAnim2HalfExtent);
+        return aimTarget(anim2CameraAt(t), {0, 22, 0}, {0, 1, 0}, kAnim2HalfExtent, 152, 132);
     };
     const auto upright = [](float t) {
         const float a = anim2AngleAt(t).x;

@@ -10,7 +10,8 @@
 //   anim1Paths(), anim2Paths()   name and keys, in the scenes' loading order
 //   ViewRays, viewRays(...)      the tracer's ray set-up, for designing and checking framing
 //   projectPoint(rays, point, column, row)   where a point appears; false when behind the eye
-//   aimTarget(position, look, halfExtent)    a target whose centre ray passes through `look`
+//   aimTarget(position, look, up, halfExtent, width, height)
+//                                a target whose centre ray meets `look`
 #include "forge/paths/paths.h"
 
 #include <string>
@@ -33,7 +34,7 @@ struct ViewRays {
 
 ViewRays viewRays(Vec3 position, Vec3 target, Vec3 up, float halfExtent, int width, int height);
 bool projectPoint(const ViewRays& rays, Vec3 point, float& column, float& row);
-Vec3 aimTarget(Vec3 position, Vec3 look, float halfExtent);
+Vec3 aimTarget(Vec3 position, Vec3 look, Vec3 up, float halfExtent, int width, int height);
 
 // The tracer's half extents: tan(fov / 2) x 200 for Anim1's 60 degrees and Anim2's 160.
 constexpr float kAnim1HalfExtent = 115.470055f;
