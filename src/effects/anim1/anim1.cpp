@@ -60,6 +60,26 @@ void stepPaletteTowards(uint8_t* palette, const uint8_t* target) {
         palette[k] += palette[k] < target[k] ? 1 : palette[k] > target[k] ? -1 : 0;
 }
 
+void buildBandedPalettes(uint8_t* source, uint8_t* palette, uint8_t* inverse) {
+    std::memset(palette, 0, kPaletteBytes);
+    std::memset(inverse, 0, kPaletteBytes);
+    for (int b = 0; b < 4; ++b)
+        for (int n = 0; n < 8; ++n) {
+            const int c = 64 * b + n;
+            for (int i = 0; i < 3; ++i) {
+                uint8_t& x = source[3 * c + i];
+                x = uint8_t((4 * x + 63) / 5); // brightened in place
+                for (int k = 0; k < 8; ++k) {
+                    const int shaded = x * (k + 4) / 11;
+                    palette[3 * (c + 8 * k) + i] = uint8_t(shaded);
+                    inverse[3 * (c + 8 * k) + i] = uint8_t(63 - shaded);
+                }
+            }
+        }
+    std::memset(palette, 0, 3);
+    std::memset(inverse, 0, 3);
+}
+
 void expandSamples(const HitRecord* records, const TextureSet& textures, int viewWidth,
                    int viewHeight, int columnStep, int rowStep, uint8_t* frame) {
     const int left = 160 - viewWidth / 2, top = 100 - viewHeight / 2;
@@ -154,24 +174,7 @@ void Anim1::load() {
                                            "mtext3.gif", "mtext7.gif", "Paret.gif"};
     for (int k = 0; k < kPictureCount; ++k)
         bitmaps[k] = loadSizedPicture(pictures[k], 256, 256);
-    std::memset(palette, 0, kPaletteBytes);
-    std::memset(inversePalette, 0, kPaletteBytes);
-    uint8_t* source = bitmaps[Floor]->palette;
-    for (int b = 0; b < 4; ++b)
-        for (int n = 0; n < 8; ++n) {
-            const int c = 64 * b + n;
-            for (int i = 0; i < 3; ++i) {
-                uint8_t& x = source[3 * c + i];
-                x = uint8_t((4 * x + 63) / 5);
-                for (int k = 0; k < 8; ++k) {
-                    const int shaded = x * (k + 4) / 11;
-                    palette[3 * (c + 8 * k) + i] = uint8_t(shaded);
-                    inversePalette[3 * (c + 8 * k) + i] = uint8_t(63 - shaded);
-                }
-            }
-        }
-    std::memset(palette, 0, 3);
-    std::memset(inversePalette, 0, 3);
+    buildBandedPalettes(bitmaps[Floor]->palette, palette, inversePalette);
     std::memcpy(workPalette, palette, kPaletteBytes);
 
     viewWidth = 320;

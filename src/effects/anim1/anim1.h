@@ -10,6 +10,7 @@
 //   expandSamples(...)     quarter-resolution records -> pixels, with the miniature
 //   samplesToPixels(...)   full-resolution records -> one mosaic view
 //   stepPaletteTowards(p, target)   every component one unit towards the target's
+//   buildBandedPalettes(...)        the scene palette and its negative
 #include "core/scene.h"
 #include "endpart/vis_world.h"
 #include "scene3d/track.h"
@@ -33,6 +34,10 @@ void expandSamples(const HitRecord* records, const TextureSet& textures, int vie
 void samplesToPixels(HitRecord* records, const TextureSet& textures, int viewWidth, int viewHeight,
                      int columnStep, int rowStep, uint8_t* origin);
 void stepPaletteTowards(uint8_t* palette, const uint8_t* target);
+// The scene palette and its negative from the four bands of eight colours 64 b + n of `source`
+// (brightened in place: x := (4 x + 63) / 5): entry c + 8 k := x (k + 4) / 11, truncated, the
+// negative 63 minus that; entry 0 black in both.
+void buildBandedPalettes(uint8_t* source, uint8_t* palette, uint8_t* inverse);
 
 class Anim1 : public Scene {
   public:

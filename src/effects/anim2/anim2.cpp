@@ -25,6 +25,17 @@ uint16_t u16(int16_t v) {
 
 } // namespace
 
+void buildShadedPalette(uint8_t* source, uint8_t* palette) {
+    std::memset(palette, 0, kPaletteBytes);
+    for (int a = 0; a < 32; ++a)
+        for (int i = 0; i < 3; ++i) {
+            uint8_t& x = source[3 * a + i];
+            x = uint8_t((4 * x + 63) / 5); // brightened in place
+            for (int o = 0; o < 8; ++o)
+                palette[3 * (a + 32 * o) + i] = uint8_t(x * (o + 4) / 11);
+        }
+}
+
 void windowToPixels(const HitRecord* records, const Anim2Textures& textures, uint8_t* buffer,
                     int dx, int dy) {
     constexpr int width = 152, height = 132, step = 2, f = 256 / step;
@@ -89,15 +100,7 @@ void Anim2::load() {
     for (int k = 0; k < 3; ++k)
         bitmaps[k] = loadSizedPicture(pictures[k], 256, 256);
     bitmaps[Background] = loadSizedPicture("RFons.gif", 320, 200);
-    std::memset(palette, 0, kPaletteBytes);
-    uint8_t* source = bitmaps[Wood]->palette;
-    for (int a = 0; a < 32; ++a)
-        for (int i = 0; i < 3; ++i) {
-            uint8_t& x = source[3 * a + i];
-            x = uint8_t((4 * x + 63) / 5);
-            for (int o = 0; o < 8; ++o)
-                palette[3 * (a + 32 * o) + i] = uint8_t(x * (o + 4) / 11);
-        }
+    buildShadedPalette(bitmaps[Wood]->palette, palette);
 
     viewWidth = 152;
     viewHeight = 132;

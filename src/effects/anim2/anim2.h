@@ -7,6 +7,7 @@
 //
 //   windowToPixels(records, textures, buffer, dx, dy)   the traced window's records as 2 x 2
 //        cells of buffer: the sample at (x, y) fills the cell whose top left is (x - dx, y - dy)
+//   buildShadedPalette(source, palette)                 32 colours in eight shades
 #include "core/scene.h"
 #include "endpart/vis_world.h"
 #include "scene3d/track.h"
@@ -25,6 +26,10 @@ using Anim2Textures = const uint8_t* [4];
 // record: 0.
 void windowToPixels(const HitRecord* records, const Anim2Textures& textures, uint8_t* buffer,
                     int dx, int dy);
+
+// The scene palette from the first 32 colours of `source` (brightened in place: x := (4 x + 63)
+// / 5): entry a + 32 o := x (o + 4) / 11, truncated.
+void buildShadedPalette(uint8_t* source, uint8_t* palette);
 
 class Anim2 : public Scene {
   public:
