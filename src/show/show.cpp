@@ -28,7 +28,8 @@ namespace {
 // Setup and destroy go in their own orders, not the show order (indices into SceneTable).
 constexpr int SetupOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 6, 11, 7, 8, 9, 10};
 constexpr int DestroyOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 7, 9, 8, 10, 11, 6};
-constexpr int kFoc = 4, kTunnel3D = 8, kEsfera = 9, kLletres = 10;
+constexpr int kFoc = sceneNumber("Foc"), kTunnel3D = sceneNumber("Tunnel3D"),
+              kEsfera = sceneNumber("Esfera"), kLletres = sceneNumber("Lletres");
 
 StepWatcher stepWatcher = nullptr;
 
