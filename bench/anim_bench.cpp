@@ -29,7 +29,7 @@ std::string assetDirectory() {
                                   .string();
         std::filesystem::create_directories(d);
         std::string error;
-        if (!forgeAnim1(d, error) || !forgeAnim2(d, error)) std::abort();
+        if (!forge::forgeAnim1(d, error) || !forge::forgeAnim2(d, error)) std::abort();
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);

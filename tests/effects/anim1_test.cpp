@@ -164,7 +164,7 @@ struct Anim1Scene : AnimGlobals {
     static void SetUpTestSuite() {
         assets = new TempDir("anim1-assets");
         std::string error;
-        ASSERT_TRUE(forgeAnim1(assets->str(), error)) << error;
+        ASSERT_TRUE(forge::forgeAnim1(assets->str(), error)) << error;
     }
     static void TearDownTestSuite() {
         delete assets;

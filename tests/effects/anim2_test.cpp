@@ -104,7 +104,7 @@ struct Anim2Scene : AnimGlobals {
     static void SetUpTestSuite() {
         assets = new TempDir("anim2-assets");
         std::string error;
-        ASSERT_TRUE(forgeAnim2(assets->str(), error)) << error;
+        ASSERT_TRUE(forge::forgeAnim2(assets->str(), error)) << error;
     }
     static void TearDownTestSuite() {
         delete assets;

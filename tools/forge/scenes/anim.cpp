@@ -4,6 +4,8 @@
 #include "forge/scenes/anim_paths.h"
 #include "forge/scenes/anim_pictures.h"
 
+namespace forge {
+
 namespace {
 
 bool save(const std::string& dir, const std::vector<NamedPicture>& pictures,
@@ -24,3 +26,5 @@ bool forgeAnim1(const std::string& dir, std::string& error) {
 bool forgeAnim2(const std::string& dir, std::string& error) {
     return save(dir, anim2Pictures(), anim2Paths(), error);
 }
+
+} // namespace forge

@@ -6,5 +6,9 @@
 //   forgeAnim2(dir, error)   "RFusta.gif", "RAigua.gif", "RParets.gif", "RFons.gif", six paths
 #include <string>
 
+namespace forge {
+
 bool forgeAnim1(const std::string& dir, std::string& error);
 bool forgeAnim2(const std::string& dir, std::string& error);
+
+} // namespace forge

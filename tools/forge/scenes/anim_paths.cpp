@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+namespace forge {
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -273,3 +275,5 @@ std::vector<NamedPath> anim2Paths() {
             {"light3p.a",
              sampled(kAnim2Last, step, [&](float t) { return light(t, -70.0f, 260.0f, 170.0f); })}};
 }
+
+} // namespace forge

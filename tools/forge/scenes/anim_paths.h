@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace forge {
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
 };
@@ -39,3 +41,5 @@ Vec3 aimTarget(Vec3 position, Vec3 look, Vec3 up, float halfExtent, int width, i
 // The tracer's half extents: tan(fov / 2) x 200 for Anim1's 60 degrees and Anim2's 160.
 constexpr float kAnim1HalfExtent = 115.470055f;
 constexpr float kAnim2HalfExtent = 1134.2563f;
+
+} // namespace forge

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace forge {
+
 namespace {
 
 constexpr int N = 256;
@@ -239,3 +241,5 @@ std::vector<NamedPicture> anim2Pictures() {
             {"RParets.gif", texture(textures, stoneWall)},
             {"RFons.gif", background(anim2ScenePalette(base))}};
 }
+
+} // namespace forge

@@ -24,8 +24,12 @@
 #include <utility>
 #include <vector>
 
+namespace forge {
+
 using NamedPicture = std::pair<std::string, Picture>;
 
 std::vector<NamedPicture> anim1Pictures();
 std::vector<NamedPicture> anim2Pictures();
 std::array<uint8_t, 768> anim2ScenePalette(const std::array<uint8_t, 768>& base);
+
+} // namespace forge
