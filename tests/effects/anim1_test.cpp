@@ -157,36 +157,7 @@ TEST_F(Anim1Expand, FillsThreeByThreeOfEachCellAndTheMiniature) {
 }
 
 // Anim1 loaded from its forged assets in a development directory.
-struct Anim1Scene : AnimGlobals {
-    static inline TempDir* assets = nullptr;
-    Anim1 scene;
-
-    static void SetUpTestSuite() {
-        assets = new TempDir("anim1-assets");
-        std::string error;
-        ASSERT_TRUE(forge::forgeAnim1(assets->str(), error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete assets;
-        assets = nullptr;
-    }
-    void SetUp() override {
-        AnimGlobals::SetUp();
-        dataSource.open("", assets->str().c_str(), 0);
-        ShowClock = 0;
-        scene.load();
-        scene.buffers[0] = newBlock(64000, 0);
-        scene.start();
-    }
-    void TearDown() override {
-        destroy(scene);
-        AnimGlobals::TearDown();
-    }
-    void frameAt(float t) {
-        ShowClock = t;
-        scene.drawFrame();
-    }
-};
+using Anim1Scene = ForgedScene<Anim1, forge::forgeAnim1>;
 
 // A shot renders with the camera of the previous frame, then moves the camera to its clock.
 TEST_F(Anim1Scene, ShotRendersBeforeItMovesTheCamera) {

@@ -97,31 +97,7 @@ TEST_F(Anim2Cells, WindowsCoverTheirRectangles) {
     }
 }
 
-struct Anim2Scene : AnimGlobals {
-    static inline TempDir* assets = nullptr;
-    Anim2 scene;
-
-    static void SetUpTestSuite() {
-        assets = new TempDir("anim2-assets");
-        std::string error;
-        ASSERT_TRUE(forge::forgeAnim2(assets->str(), error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete assets;
-        assets = nullptr;
-    }
-    void SetUp() override {
-        AnimGlobals::SetUp();
-        dataSource.open("", assets->str().c_str(), 0);
-        ShowClock = 0;
-        scene.load();
-        scene.buffers[0] = newBlock(64000, 0);
-    }
-    void TearDown() override {
-        destroy(scene);
-        AnimGlobals::TearDown();
-    }
-};
+using Anim2Scene = ForgedScene<Anim2, forge::forgeAnim2>;
 
 TEST_F(Anim2Scene, BackgroundFirstThenTheFirstWindow) {
     ShowClock = 1;

@@ -4,12 +4,14 @@
 #include "assets/data_source.h"
 #include "assets/palette.h"
 #include "core/scene.h"
+#include "effects/memory_pictures.h"
 #include "endpart/ray_types.h"
 #include "forge/temp_dir.h"
 #include "platform/ticks.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 struct AnimGlobals : ::testing::Test {
@@ -56,3 +58,37 @@ inline std::vector<uint8_t> rampTexture() {
 inline uint8_t rampAt(int row, int column) {
     return uint8_t(3 * (row & 255) + (column & 255));
 }
+
+// A scene loaded from its forged assets (written once per test suite by `forgeUnit`) in a
+// development directory, started with a cleared frame.
+template <class SceneType, bool (*forgeUnit)(const std::string&, std::string&)>
+struct ForgedScene : AnimGlobals {
+    static inline TempDir* assets = nullptr;
+    SceneType scene;
+
+    static void SetUpTestSuite() {
+        assets = new TempDir("anim-assets");
+        std::string error;
+        ASSERT_TRUE(forgeUnit(assets->str(), error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete assets;
+        assets = nullptr;
+    }
+    void SetUp() override {
+        AnimGlobals::SetUp();
+        dataSource.open("", assets->str().c_str(), 0);
+        ShowClock = 0;
+        scene.load();
+        scene.buffers[0] = newBlock(64000, 0);
+        scene.start();
+    }
+    void TearDown() override {
+        destroy(scene);
+        AnimGlobals::TearDown();
+    }
+    void frameAt(float t) {
+        ShowClock = t;
+        scene.drawFrame();
+    }
+};
