@@ -238,6 +238,10 @@ TEST_F(Anim1Scene, MosaicDrawsEightViewsOnePerFrame) {
     frameAt(5800);
     EXPECT_EQ(scene.stage, 14);
     EXPECT_TRUE(std::equal(done.begin(), done.end(), scene.buffers[0]));
+    scene.syncMode = 1; // an event 1 now flashes the palette but draws no shot over the mosaic
+    frameAt(5810);
+    EXPECT_EQ(scene.syncMode.load(), 2);
+    EXPECT_TRUE(std::equal(done.begin(), done.end(), scene.buffers[0]));
     // Every record a view read was cleared; the window's 80th column is traced but not read.
     for (int y = 58; y < 143; ++y)
         for (int x = 120; x < 200; ++x)

@@ -352,13 +352,9 @@ void Anim1::mosaicView() {
                     buffers[0] + RowOffsets.offset[view.row] + view.column);
 }
 
-void Anim1::drawFrame() {
-    flash();
-    const float t = ShowClock;
-    const int32_t frame = int32_t(t);
+// The shot the clock chooses, with the paths it applies; false when nothing is drawn.
+bool Anim1::clockShot(float t, int32_t frame) {
     TVisualize** s = standalone;
-    changeStage(frame);
-    bool drawn = true;
     if (t < 2750) {
         shot(0);
         stage = 1;
@@ -381,9 +377,19 @@ void Anim1::drawFrame() {
             at(secondRodPath, frame);
         s[BoredSphere]->centre = at(boredBallPath, frame);
     } else {
-        drawn = false; // from 6750 on the screen keeps its last picture
+        return false; // from 6750 on the screen keeps its last picture
     }
-    if (drawn) {
+    return true;
+}
+
+void Anim1::drawFrame() {
+    flash();
+    const float t = ShowClock;
+    const int32_t frame = int32_t(t);
+    changeStage(frame);
+    // Once the mosaic has begun the shots stay away, also when an event 1 moves syncMode off
+    // 66: a shot at the mosaic's steps would reach below the frame with its miniature.
+    if (stage < 6 && clockShot(t, frame)) {
         TextureSet set;
         textures(set);
         expandSamples(records, set, viewWidth, viewHeight, columnStep, rowStep, buffers[0]);

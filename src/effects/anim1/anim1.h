@@ -95,5 +95,6 @@ class Anim1 : public Scene {
     void moveLight(int32_t frame);
     void shot(int depth);
     void changeStage(int32_t frame);
+    bool clockShot(float t, int32_t frame);
     void mosaicView();
 };
