@@ -59,12 +59,18 @@ MeshObject::MeshObject(MeshObject&& other) noexcept {
 MeshObject& MeshObject::operator=(MeshObject&& other) noexcept {
     if (this == &other) return *this;
     release();
-    std::memcpy(static_cast<void*>(this), &other, sizeof *this);
-    other.vertices = nullptr;
-    other.faces = nullptr;
-    other.positionTrack = other.scaleTrack = other.rotationTrack = nullptr;
-    other.faceData = nullptr;
-    other.vertexCount = other.faceCount = other.faceDataSize = 0;
+    vertices = std::exchange(other.vertices, nullptr);
+    faces = std::exchange(other.faces, nullptr);
+    vertexCount = std::exchange(other.vertexCount, 0);
+    faceCount = std::exchange(other.faceCount, 0);
+    positionTrack = std::exchange(other.positionTrack, nullptr);
+    scaleTrack = std::exchange(other.scaleTrack, nullptr);
+    rotationTrack = std::exchange(other.rotationTrack, nullptr);
+    animated = other.animated;
+    boxMin = other.boxMin;
+    boxMax = other.boxMax;
+    faceData = std::exchange(other.faceData, nullptr);
+    faceDataSize = std::exchange(other.faceDataSize, 0);
     return *this;
 }
 

@@ -146,7 +146,7 @@ float ease(float t, float easeFrom, float easeTo) {
     }
     float k = 1 / (2 - easeFrom - easeTo);
     // An ease of 0 on one side has no curved part there: the line continues (no 0/0).
-    if (t < easeFrom) return k / easeFrom * t * t;
+    if (t < easeFrom && easeFrom > 0) return k / easeFrom * t * t;
     if (t < 1 - easeTo || easeTo == 0) return k * (2 * t - easeFrom);
     return 1 - k / easeTo * (1 - t) * (1 - t);
 }

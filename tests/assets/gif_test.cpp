@@ -344,9 +344,9 @@ TEST(GifReader, DecodesAtTheBound) {
     CodePacker codes;
     codes.put(4, 3); // clear, then the end: every pixel is left 0
     codes.put(5, 3);
-    BitMapPtr b = loadBytes(gifBytes("GIF87a", 0x81, greyTable(4), kMaxGifSide, 2, 2,
-                                     subBlocks(codes.finish())),
-                            "wide.gif");
+    BitMapPtr b = loadBytes(
+        gifBytes("GIF87a", 0x81, greyTable(4), kMaxGifSide, 2, 2, subBlocks(codes.finish())),
+        "wide.gif");
     ASSERT_EQ(b->width, kMaxGifSide);
     EXPECT_EQ(b->size, uint32_t(2 * kMaxGifSide));
 }

@@ -101,7 +101,7 @@ struct KeyBytes {
     std::vector<float> value;
 };
 
-inline Bytes3ds trackKeys(uint16_t id, std::initializer_list<KeyBytes> keys,
+inline Bytes3ds trackKeys(uint16_t id, const std::vector<KeyBytes>& keys,
                           uint32_t count = 0xFFFFFFFF) {
     if (count == 0xFFFFFFFF) count = uint32_t(keys.size());
     Bytes3ds out = join({u16le(0), Bytes3ds(8, 0), u32le(count)});
@@ -119,4 +119,13 @@ inline Bytes3ds nodeName(const std::string& name) {
 }
 inline Bytes3ds frames(uint32_t start, uint32_t end) {
     return chunk(chunk3ds::Frames, {u32le(start), u32le(end)});
+}
+
+// A file with one mesh "Tri" made of the given chunks, materials before it and keyframer
+// chunks after.
+inline Bytes3ds meshFile(std::initializer_list<Bytes3ds> meshParts, Bytes3ds materials = {},
+                         Bytes3ds keyframer = {}) {
+    Bytes3ds mesh = chunk(chunk3ds::TriMesh, meshParts);
+    return chunk(chunk3ds::Main,
+                 {chunk(chunk3ds::ObjectMesh, {materials, objectBlock("Tri", {mesh})}), keyframer});
 }
