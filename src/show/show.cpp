@@ -15,6 +15,7 @@
 #include "platform/ticks.h"
 #include "render/render_list.h"
 #include "show/sync.h"
+#include "show/timedemo.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,10 +41,11 @@ template <typename Step> void watchedStep(int part, Step&& runOne) {
         runOne();
         return;
     }
+    const double music0 = musicFollowingMs();
     const auto t0 = std::chrono::steady_clock::now();
     runOne();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-    stepWatcher(part, took.count());
+    stepWatcher(part, took.count() - (musicFollowingMs() - music0));
 }
 
 std::string inDirectory(const std::string& dir, const char* name) {
@@ -246,10 +248,13 @@ int runShow(const Options& options) {
     sceneIndex = 0;
     std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
     armQuitAfter();
+    // The closing part has no end of its own: without --quit-after a timedemo gives it 10 s.
+    if (options.timedemo) startTimedemo(options.quitAfterMs < 0 ? 10000 : 0);
 
     runScenes(cast);
     runClosingPart();
     fadeOut();
+    if (options.timedemo) printTimedemo();
     destroyScenes(cast);
 
     closeDisplay();
