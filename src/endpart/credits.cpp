@@ -69,11 +69,13 @@ void creditsStep(CreditsText& credits, uint8_t* screen) {
         const CreditLine& line = credits.lines[credits.nextLine];
         if (credits.font)
             drawText(credits.font, screen, line.column, uint16_t(credits.nextSlot * 40), 255,
-                 line.text.c_str(), true);
+                     line.text.c_str(), true);
         credits.nextSlot = credits.nextSlot == 7 ? 3 : credits.nextSlot + 1;
         ++credits.nextLine;
         lineTick.store(0, std::memory_order_relaxed);
     }
 }
 
-bool creditsDone(const CreditsText& credits) { return credits.nextLine >= credits.lineCount; }
+bool creditsDone(const CreditsText& credits) {
+    return credits.nextLine >= credits.lineCount;
+}

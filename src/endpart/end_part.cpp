@@ -20,7 +20,9 @@ uint32_t timeOfDaySeconds() {
     return uint32_t(std::time(nullptr));
 }
 
-EndPart::~EndPart() { release(); }
+EndPart::~EndPart() {
+    release();
+}
 
 void EndPart::load() {
     resetSettings();

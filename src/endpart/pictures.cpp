@@ -25,7 +25,9 @@ const PictureSetup Setups[7] = {
     {{-360, 170, -360}, {-390, 100, -290}, -160, true},
 };
 
-int draw(int modulus) { return showRandom() % modulus; }
+int draw(int modulus) {
+    return showRandom() % modulus;
+}
 
 // Up vectors lean a little at random: (0.1 - 0.01 u3, 1.1 - 0.01 u2, 0.1 - 0.01 u1), with u1
 // (for z) drawn first.
@@ -95,8 +97,8 @@ void picture0(EndPart& part) {
 
 void picture1(EndPart& part) {
     VisWorld& w = part.world;
-    const int bowl = w.addDifference(wavySphere(part, {0, 0, 0}, 150),
-                                     wavySphere(part, {86, 86, -86}, 100));
+    const int bowl =
+        w.addDifference(wavySphere(part, {0, 0, 0}, 150), wavySphere(part, {86, 86, -86}, 100));
     w.setBaseColour(bowl, 128);
     w.setBaseColour(w.addCylinderY({0, 0, 0}, 20, true, true), 192);
     w.setBaseColour(w.addCylinderZ({0, 10, 0}, 20, true, true), 192);
