@@ -29,6 +29,27 @@ void seekFile(FILE* handle, long offset, int whence); // 18; whence 0 start, 1 c
 int32_t fileLength(FILE* handle);  // keeps the position; 18, also for files of 2 GiB or more
 bool fileExists(const char* name); // never reports; false for a directory
 
+// Closes a file that a fatal error leaves open when the error does not end the process (the
+// fuzz targets' shutdown hook throws). A reader takes it back with release() and closes the
+// file itself, with the check, on its normal path.
+class FileGuard {
+  public:
+    explicit FileGuard(FILE* handle) : file(handle) {}
+    ~FileGuard() {
+        if (file) std::fclose(file);
+    }
+    FileGuard(const FileGuard&) = delete;
+    FileGuard& operator=(const FileGuard&) = delete;
+    FILE* release() {
+        FILE* f = file;
+        file = nullptr;
+        return f;
+    }
+
+  private:
+    FILE* file;
+};
+
 // Unlike the old helper, a failed allocation (or a size x count that overflows) ends the show
 // with error 1 rather than handing back a null pointer. Contents are undefined.
 void* allocBlock(size_t elementSize, size_t count);

@@ -17,8 +17,7 @@ constexpr int kMaxTextLength = 255;
 constexpr int kMaxFormatted = 99;
 constexpr char kSigns[] = ".,[](){}?:@<>+-!\"'";
 
-// Band k (1..4) holds these glyphs.
-constexpr int kBandFirst[4] = {0, 10, 36, 62};
+// Band k (1..4) holds this many glyphs, from 0, 10, 36 and 62 on.
 constexpr int kBandCells[4] = {10, 26, 26, 18};
 
 // The clipped part of a cell at (x, y): columns [0, columns) and rows [0, rows) are inside.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -158,6 +159,7 @@ uint32_t decodeImageData(const uint8_t* data, size_t length, int minCodeSize, ui
 
 BitMap* loadGif(const char* path, uint32_t offset) {
     FILE* file = openFile(path, "rb");
+    FileGuard guard(file);
     seekFile(file, long(offset), 0);
 
     uint8_t signature[6];
@@ -168,7 +170,7 @@ BitMap* loadGif(const char* path, uint32_t offset) {
     readBlock(screen, 1, sizeof screen, file);
     const int entries = 2 << (screen[4] & 7); // the "global table present" flag is not looked at
 
-    auto* bitmap = new BitMap;
+    std::unique_ptr<BitMap, void (*)(BitMap*)> bitmap(new BitMap, freeBitMap);
     bitmap->palette = static_cast<uint8_t*>(allocBlock(1, 768));
     std::memset(bitmap->palette, 0, 768);
     readBlock(bitmap->palette, 1, size_t(3 * entries), file);
@@ -180,6 +182,8 @@ BitMap* loadGif(const char* path, uint32_t offset) {
     bitmap->bitsPerPixel = 8;
     bitmap->width = uint16_t(descriptor[5] | descriptor[6] << 8);
     bitmap->height = uint16_t(descriptor[7] | descriptor[8] << 8);
+    // Checked before the pixels are allocated: a few bytes must not claim gigabytes.
+    if (bitmap->width > kMaxGifSide || bitmap->height > kMaxGifSide) gifError(22, path);
     bitmap->size = uint32_t(bitmap->width) * bitmap->height;
     bitmap->pixels = static_cast<uint8_t*>(allocBlock(1, bitmap->size));
 
@@ -190,6 +194,6 @@ BitMap* loadGif(const char* path, uint32_t offset) {
     FileSource source{file, {}};
     uint32_t written = decodeLzw(source, minCodeSize, bitmap->pixels, bitmap->size);
     std::memset(bitmap->pixels + written, 0, bitmap->size - written); // pixels not reached
-    closeFile(file);
-    return bitmap;
+    closeFile(guard.release());
+    return bitmap.release();
 }

@@ -13,6 +13,13 @@ bool ModuleRenderer::load(std::vector<uint8_t> file, std::string& error) {
     if (module) openmpt_module_destroy(module);
     module = nullptr;
     table = scanSyncCommands(file.data(), file.size());
+    if (table.damaged) {
+        // The library would read these patterns further than the scan could, and play the
+        // sync cells found there as volume slides.
+        error = "damaged patterns";
+        table = SyncTable{};
+        return false;
+    }
     stripSyncCommands(file, table);
     int code = 0;
     const char* message = nullptr;

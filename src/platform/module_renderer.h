@@ -34,7 +34,8 @@ class ModuleRenderer {
     ModuleRenderer& operator=(const ModuleRenderer&) = delete;
     ~ModuleRenderer();
 
-    // False when the library cannot read the file (error tells why).
+    // False when the library cannot read the file, or its patterns are damaged (a row runs
+    // past its pattern's data: see s3m_sync.h); error tells why.
     bool load(std::vector<uint8_t> file, std::string& error);
     bool loaded() const { return module != nullptr; }
     const SyncTable& syncs() const { return table; }

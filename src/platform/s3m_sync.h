@@ -4,9 +4,12 @@
 //
 // The music library would play Wxx as a global volume slide; the show instead hears it as an
 // event. scanSyncCommands reads the patterns itself, bounded against malformed files: every
-// table, parapointer and cell is checked against the file size, and a cell cut by the end of
-// the file is dropped. The packed length before each pattern is not trusted (it is often
-// wrong); rows are read up to 64 or to the end of the file, as the library reads them.
+// table, parapointer and cell is checked against the file size. The work is linear in the
+// file: patterns whose parapointers name the same data share one reading of it, and a
+// pattern's rows are read only up to its stated packed length, the end of the file and the
+// start of the next pattern's data. A pattern whose 64 rows do not end there marks the file
+// damaged (its cells up to that point are still found, a cut cell is dropped): the library
+// would read the rest, and play sync cells this scan did not see, so such a file is refused.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,10 +25,17 @@ struct SyncCommand {
     uint32_t offset; // file offset of the command byte (the info byte follows)
 };
 
+constexpr uint16_t kNoPatternData = 0xFFFF;
+
 struct SyncTable {
     bool isS3m = false;                // false: not an S3M file, no commands
+    bool damaged = false;              // a pattern's rows run past its data
     int patternCount = 0;              // patterns with a parapointer in the file
     std::vector<SyncCommand> commands; // sorted by pattern, row, then channel
+    // For every pattern, the pattern whose commands are its own: the first one (lowest
+    // number) whose parapointer names the same data; kNoPatternData for an empty pattern.
+    // A command's `pattern` is always such a first one.
+    std::vector<uint16_t> dataOf;
 };
 
 // The sync commands of one row, in channel order: [first, last).

@@ -322,6 +322,33 @@ TEST(GifReaderDeath, MinimumCodeSizeOutOfRange) {
     }
 }
 
+// A header claiming more than any picture needs is refused as a wrong structure, before the
+// (missing) data is reached: error 17 here would mean the pixels were allocated first.
+TEST(GifReaderDeath, DeclaredSizeAboveTheBound) {
+    const int sizes[][2] = {{kMaxGifSide + 1, 1}, {1, kMaxGifSide + 1}, {65535, 65535}};
+    for (const auto& size : sizes) {
+        std::string path = tempPath("huge.gif");
+        Bytes bytes = gifBytes("GIF87a", 0x81, greyTable(4), size[0], size[1], 2, {0});
+        bytes.resize(bytes.size() - 3); // the header only, as a damaged file would be
+        writeBytes(path, bytes);
+        EXPECT_EXIT(loadToStderr(path), ::testing::ExitedWithCode(1),
+                    "ERROR  22: Wrong GIF structure\\. FileName: .*huge\\.gif\\.")
+            << size[0] << "x" << size[1];
+        std::remove(path.c_str());
+    }
+}
+
+TEST(GifReader, DecodesAtTheBound) {
+    CodePacker codes;
+    codes.put(4, 3); // clear, then the end: every pixel is left 0
+    codes.put(5, 3);
+    BitMapPtr b = loadBytes(
+        gifBytes("GIF87a", 0x81, greyTable(4), kMaxGifSide, 2, 2, subBlocks(codes.finish())),
+        "wide.gif");
+    ASSERT_EQ(b->width, kMaxGifSide);
+    EXPECT_EQ(b->size, uint32_t(2 * kMaxGifSide));
+}
+
 TEST(GifReaderDeath, FileEndsBeforeTheImageData) {
     Bytes whole = gifBytes("GIF87a", 0x87, greyTable(256), 4, 4, 8, {0});
     for (size_t cut : {size_t(4), size_t(10), size_t(400), size_t(13 + 768 + 6)}) {

@@ -78,6 +78,13 @@ TEST(Music, MissingOrUnreadableModuleEndsWithError38) {
         {"missing", {}, " \xE2\x96\xA0 ERROR  38: MIDAS Error. File not found: velmora.s3m.\n"},
         {"garbage", std::vector<uint8_t>(500, 0x41),
          " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m.\n"},
+        // Refused by the sync scan before the library sees them, in linear time.
+        {"pointers-sharing-data", hostileModule(65535, true, 10000),
+         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m.\n"},
+        {"rows-without-an-end", hostileModule(1, false, 300000),
+         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m.\n"},
+        {"many-patterns", hostileModule(60000, false, 330000),
+         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

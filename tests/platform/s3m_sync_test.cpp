@@ -91,24 +91,27 @@ TEST(S3mSync, MalformedFilesGiveWhatTheyHold) {
         std::function<void(std::vector<uint8_t>&)> damage;
         bool isS3m;
         std::vector<Found> want;
+        bool damaged; // a pattern's rows run past its data
     };
     const std::vector<Case> cases = {
-        {"packed length says 2", [&](auto& f) { put16(f, patternOffset(f, 0), 2); }, true, all},
+        {"packed length says 2", [&](auto& f) { put16(f, patternOffset(f, 0), 2); }, true,
+         std::vector<Found>(all.begin() + 3, all.end()), true},
         {"packed length says 0xFFFF", [&](auto& f) { put16(f, patternOffset(f, 1), 0xFFFF); }, true,
-         all},
+         all, false},
         {"parapointer beyond the end",
          [&](auto& f) {
              size_t at = 0x60 + 2 + 2 * 1 + 2; // orders, one sample, then pattern 1
              put16(f, at, 0xFFFF);
          },
-         true, patternZero},
-        {"cut inside a sync cell", [&](auto& f) { f.resize(cutCell + 1); }, true, patternZero},
+         true, patternZero, false},
+        {"cut inside a sync cell", [&](auto& f) { f.resize(cutCell + 1); }, true, patternZero,
+         true},
         {"cut just after a sync cell", [&](auto& f) { f.resize(cutCell + 2); }, true,
-         std::vector<Found>(all.begin(), all.begin() + 4)},
-        {"cut inside the header", [&](auto& f) { f.resize(0x50); }, false, {}},
-        {"cut inside the pointers", [&](auto& f) { f.resize(0x60 + 2 + 2 + 1); }, true, {}},
-        {"order count beyond the file", [&](auto& f) { put16(f, 0x20, 0xFFFF); }, true, {}},
-        {"no SCRM", [&](auto& f) { f[0x2C] = 'X'; }, false, {}},
+         std::vector<Found>(all.begin(), all.begin() + 4), true},
+        {"cut inside the header", [&](auto& f) { f.resize(0x50); }, false, {}, false},
+        {"cut inside the pointers", [&](auto& f) { f.resize(0x60 + 2 + 2 + 1); }, true, {}, false},
+        {"order count beyond the file", [&](auto& f) { put16(f, 0x20, 0xFFFF); }, true, {}, false},
+        {"no SCRM", [&](auto& f) { f[0x2C] = 'X'; }, false, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +120,49 @@ TEST(S3mSync, MalformedFilesGiveWhatTheyHold) {
         SyncTable table = scanSyncCommands(file.data(), file.size());
         EXPECT_EQ(table.isS3m, c.isS3m);
         EXPECT_EQ(found(table), c.want);
+        EXPECT_EQ(table.damaged, c.damaged);
+        expectConsistent(file, table);
+    }
+}
+
+// Patterns whose parapointers name the same data share its commands: each is found once and
+// every pattern naming it hears them.
+TEST(S3mSync, PatternsSharingDataShareTheirCommands) {
+    std::vector<uint8_t> file = syncTestFile(kMarks);
+    const size_t pointerOfOne = 0x60 + 2 + 2 + 2; // orders, one sample, then pattern 1
+    put16(file, pointerOfOne, uint16_t(patternOffset(file, 0) / 16));
+    SyncTable table = scanSyncCommands(file.data(), file.size());
+    EXPECT_FALSE(table.damaged);
+    std::vector<Found> want = {{0, 0, 1, 1}, {0, 0, 3, 153}, {0, 8, 0, 2}};
+    EXPECT_EQ(found(table), want);
+    for (int pattern : {0, 1}) {
+        SyncRow row = syncRow(table, pattern, 0);
+        ASSERT_EQ(row.last - row.first, 2) << pattern;
+        EXPECT_EQ(row.first[1].number, 153);
+    }
+}
+
+// Hostile modules: many parapointers over few bytes, rows that never end. The scan reads each
+// byte of pattern data once, finds at most one command per sync cell in the file and marks the
+// file damaged (a quadratic scan would take minutes, or gigabytes, on these).
+TEST(S3mSync, HostileModulesAreDamagedAndBoundedByTheirCells) {
+    struct Case {
+        const char* name;
+        int patterns;
+        bool shared;      // every parapointer names the same data
+        size_t syncCells; // W cells with no row end among them
+    };
+    const Case cases[] = {
+        {"pointers sharing data whose rows never end", 65535, true, 10000},
+        {"many patterns running into each other", 4000, false, 24000},
+        {"one pattern whose rows never end", 1, false, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = hostileModule(c.patterns, c.shared, c.syncCells);
+        SyncTable table = scanSyncCommands(file.data(), file.size());
+        EXPECT_TRUE(table.damaged);
+        EXPECT_LE(table.commands.size(), c.syncCells);
         expectConsistent(file, table);
     }
 }

@@ -5,6 +5,7 @@
 // go where the marks say; without them those cells carry no command at all.
 #include "forge/music/s3m_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -50,4 +51,27 @@ inline S3mModule syncTestModule(const std::vector<PlacedSync>& marks, bool withS
 inline std::vector<uint8_t> syncTestFile(const std::vector<PlacedSync>& marks,
                                          bool withSyncs = true) {
     return writeS3m(syncTestModule(marks, withSyncs));
+}
+
+// A module with `patterns` parapointers and pattern data of `syncCells` sync cells (W01 on
+// channel 0) and no row end: with `shared` every parapointer names the same data, otherwise
+// pattern p begins 16 x p bytes into it, so each runs into the next. Every stated packed
+// length is 0xFFFF. No samples, no orders.
+inline std::vector<uint8_t> hostileModule(int patterns, bool shared, size_t syncCells) {
+    std::vector<uint8_t> file(0x60, 0);
+    std::copy_n("SCRM", 4, file.begin() + 0x2C);
+    file[0x24] = uint8_t(patterns);
+    file[0x25] = uint8_t(patterns >> 8);
+    const size_t data = (0x60 + 2 * size_t(patterns) + 15) / 16 * 16;
+    for (int p = 0; p < patterns; ++p) {
+        size_t paragraph = data / 16 + (shared ? 0 : size_t(p));
+        file.push_back(uint8_t(paragraph));
+        file.push_back(uint8_t(paragraph >> 8));
+    }
+    file.resize(data, 0);
+    file.push_back(0xFF);
+    file.push_back(0xFF);
+    for (size_t i = 0; i < syncCells; ++i)
+        file.insert(file.end(), {0x80, 23, 1}); // what: command on channel 0; W01
+    return file;
 }
