@@ -25,7 +25,9 @@ void consoleInputBegin() {
     keys.c_lflag &= tcflag_t(~(ICANON | ECHO)); // Ctrl+C still interrupts
     keys.c_cc[VMIN] = 1;
     keys.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return;
+    // TCSAFLUSH: keys typed before (during the scenes, still waiting for a line's end) do not
+    // count as a key pressed in the closing part
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &keys) != 0) return;
     changed = true;
     previousInterrupt = std::signal(SIGINT, restoreAndInterrupt);
 }
