@@ -5,6 +5,7 @@
 #include "assets/palette.h"
 #include "core/clock.h"
 #include "endpart/end_part.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
@@ -104,14 +105,21 @@ void runClosingPart() {
     if (quitRequested) return;
     sceneIndex = 13;
     auto* endPart = new EndPart();
+    endPart->quit = &quitRequested;
+    endPart->present = presentScreenLarge;
+    endPart->consoleKey = consoleKeyPressed;
+    const DisplayConfig& display = displayConfig();
+    endPart->endsOnItsOwn = display.headless && display.quitAfterMs < 0;
     endPart->load();
     freeBlock(ScreenBuffer8);
     ScreenBuffer8 = static_cast<uint8_t*>(allocBlock(1, 307200));
     std::memset(ScreenBuffer8, 0, 307200);
     endPart->prepare();
     endPart->start();
+    consoleInputBegin();
     while (!endPart->finished.load(std::memory_order_relaxed) && !quitRequested)
         endPart->runEffects();
+    consoleInputEnd();
     endPart->release();
     delete endPart;
 }

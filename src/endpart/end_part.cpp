@@ -7,13 +7,9 @@
 #include "core/random.h"
 #include "core/scene.h"
 #include "endpart/pictures.h"
-#include "platform/console.h"
-#include "platform/display.h"
 #include "platform/ticks.h"
 
 #include <ctime>
-
-bool (*consoleKeyCheck)() = consoleKeyPressed;
 
 uint32_t timeOfDaySeconds() {
     if (virtualTimeActive()) return tickCount() / 1000; // headless runs stay reproducible
@@ -74,7 +70,6 @@ void EndPart::start() {
     }
     fadeTick.store(0, std::memory_order_relaxed);
     lineTick.store(0, std::memory_order_relaxed);
-    consoleInputBegin();
 }
 
 void EndPart::runEffects() {
@@ -94,7 +89,6 @@ void EndPart::textStep() {
 }
 
 void EndPart::release() {
-    consoleInputEnd();
     freeBlock(endPalette);
     endPalette = nullptr;
     if (credits) {

@@ -2,7 +2,6 @@
 
 #include "core/random.h"
 #include "core/scene.h"
-#include "platform/display.h"
 
 namespace {
 
@@ -212,15 +211,19 @@ void picture6(EndPart& part) {
 void (*const Pictures[7])(EndPart&) = {picture0, picture1, picture2, picture3,
                                        picture4, picture5, picture6};
 
+void presentWithCredits(EndPart& part) {
+    part.textStep();
+    if (part.present) part.present(ScreenBuffer8);
+}
+
 // Renders the prepared world into the window; false when the user quit first.
 bool renderLoop(EndPart& part, int depth) {
     uint8_t* window = ScreenBuffer8 + part.windowOffset;
     int counter = 0;
-    while (!quitRequested) {
+    while (!part.quitting()) {
         if (part.world.renderStep(window, kWidth, kHeight, depth)) return true;
         if (counter > 300) {
-            part.textStep();
-            presentScreenLarge(ScreenBuffer8);
+            presentWithCredits(part);
             counter = 0;
         }
         counter += 3;
@@ -263,7 +266,7 @@ int32_t runPicture(EndPart& part, int k) {
     const int depth = buildPicture(part, k, camera);
     part.world.prepare(camera, kWidth, kHeight, part.columnStep, part.rowStep);
     renderLoop(part, depth);
-    return consoleKeyCheck() ? 1 : 0;
+    return part.consoleKeyWaiting() ? 1 : 0;
 }
 
 void buildFinalArrangement(EndPart& part, VisCamera& camera) {
@@ -294,13 +297,10 @@ int32_t runFinalPicture(EndPart& part) {
                      visSettings.fieldOfView);
     camera.setFieldOfView(160);
     camera.setViewport(kWidth, kHeight);
-    // Headless without a quit time, the arrangements end once the credits are done.
-    const DisplayConfig& display = displayConfig();
-    const bool endsOnItsOwn = display.headless && display.quitAfterMs < 0;
     uint8_t* window = ScreenBuffer8 + part.windowOffset;
     int counter = 0;
     bool due = true;
-    while (!quitRequested) {
+    while (!part.quitting()) {
         if (due) {
             buildFinalArrangement(part, camera);
             part.world.prepare(camera, kWidth, kHeight, part.columnStep, part.rowStep);
@@ -308,13 +308,13 @@ int32_t runFinalPicture(EndPart& part) {
         }
         if (part.world.renderStep(window, kWidth, kHeight, part.reflectionDepth)) {
             due = true;
-            if (endsOnItsOwn && part.credits && creditsDone(*part.credits)) break;
+            // headless without a quit time: the last arrangement once the credits are done
+            if (part.endsOnItsOwn && part.credits && creditsDone(*part.credits)) break;
         }
         if (counter > 300) {
-            part.textStep();
-            presentScreenLarge(ScreenBuffer8);
+            presentWithCredits(part);
             counter = 0;
-            if (consoleKeyCheck()) break; // a key on the terminal ends the spheres at once
+            if (part.consoleKeyWaiting()) break; // a key on the terminal ends them at once
         }
         counter += 3;
     }

@@ -7,7 +7,7 @@
 //                                   fills part.world and part.operands; returns the depth
 //   runPicture(part, k)             builds picture k, renders it into the window with the
 //                                   credits going on; returns whether a key press waits on the
-//                                   terminal (0 or 1). With quitRequested set it only builds.
+//                                   terminal (0 or 1). When the user has quit it only builds.
 //   runFinalPicture(part)           new arrangements one after another until the user quits;
 //                                   returns 1
 #include "endpart/end_part.h"

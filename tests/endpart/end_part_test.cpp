@@ -24,20 +24,20 @@ class EndPartTest : public testing::Test {
   protected:
     explicit EndPartTest(DisplayConfig config = {})
         : savedSettings_(visSettings), savedRows_(RowOffsets), savedRandom_(RandomState),
-          savedKeyCheck_(consoleKeyCheck), display_(640, 480, config) {
+          display_(640, 480, config) {
         resetSettings();
         visSettings.ambient = 0.3f;
         visSettings.multiplyReflections = true;
         buildRowOffsets(640, 480);
         part_.endPalette = static_cast<uint8_t*>(allocBlock(1, kPaletteBytes));
         std::memset(part_.endPalette, 0, kPaletteBytes);
-        consoleKeyCheck = [] { return false; };
+        part_.quit = &quitRequested;
+        part_.present = presentScreenLarge;
     }
     ~EndPartTest() override {
         visSettings = savedSettings_;
         RowOffsets = savedRows_;
         RandomState = savedRandom_;
-        consoleKeyCheck = savedKeyCheck_;
     }
 
     uint8_t pixel(int x, int y) const {
@@ -48,7 +48,6 @@ class EndPartTest : public testing::Test {
     VisSettings savedSettings_;
     RowOffsetTable savedRows_;
     uint32_t savedRandom_;
-    bool (*savedKeyCheck_)();
     HeadlessDisplay display_;
     EndPart part_;
 };
@@ -69,7 +68,7 @@ TEST_F(EndPartTest, EachPictureOnceInAnOrderThatFollowsTheClock) {
 
 TEST_F(EndPartTest, AConsoleKeyEndsThePicturesAndPicture4IsStillDrawnInFull) {
     part_.start();
-    consoleKeyCheck = [] { return true; };
+    part_.consoleKey = [] { return true; };
     part_.runEffects();
     EXPECT_EQ(part_.finished.load(), 1);
     EXPECT_EQ(part_.world.objectCount(), 19); // the four mirror walls and fifteen rods
@@ -105,12 +104,11 @@ TEST_F(EndPartQuitTest, QuittingStopsThePictureAtOnceAndTheRestOnlySetUp) {
     EXPECT_GT(drawnInRow0, 0);
 }
 
-class EndPartHeadlessEndTest : public EndPartTest {};
-
-TEST_F(EndPartHeadlessEndTest, HeadlessTheSpheresEndAfterOneArrangementOnceCreditsAreDone) {
+TEST_F(EndPartTest, HeadlessTheSpheresEndAfterOneArrangementOnceCreditsAreDone) {
     std::fill(display_.screen.begin(), display_.screen.end(), kSentinel);
     CreditsText credits; // no lines: done from the start
     part_.credits = &credits;
+    part_.endsOnItsOwn = true;
     EXPECT_EQ(runFinalPicture(part_), 1);
     part_.credits = nullptr;
     EXPECT_EQ(quitRequested, 0);
