@@ -9,7 +9,7 @@
 #include "endpart/end_part.h"
 #include "endpart/pictures.h"
 #include "forge/scenes/endpart.h"
-#include "platform/png_writer.h"
+#include "assets/png_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,5 @@
 #include "platform/display.h"
 #include "platform/display_backend.h"
-#include "platform/png_writer.h"
 #include "platform/row_converters.h"
 
 #include <SDL.h>
@@ -163,7 +162,7 @@ struct SdlBackend final : DisplayBackend {
                 std::fclose(f);
                 continue;
             }
-            writePng(name, frame, width, height);
+            if (displayConfig().writeFrame) displayConfig().writeFrame(name, frame, width, height);
             return;
         }
     }

@@ -2,9 +2,10 @@
 // MusicPlayer: the soundtrack module and its sync events.
 //
 //   musicStartup()          start the audio side (never fails; no device means silence)
-//   musicLoad(dir, name)    load the module; a missing file makes the stop calls, then fatal
-//                           error 38 "MIDAS Error." with "File not found: <name>." (a file
-//                           that is no module: "Not a module: <name>.")
+//   musicLoad(dir, name, failure)
+//                           load the module; false with the failure's detail ("File not
+//                           found: <name>." or "Not a module: <name>.") when it cannot be
+//                           loaded: the show reports it as its error 38
 //   musicPlay(onSync)       play in the background; each sync command reaches onSync with its
 //                           number when its row is heard (on the player's thread; headless, on
 //                           the main thread as virtual time reaches the row)
@@ -20,6 +21,6 @@ struct MusicConfig {
 
 void configureMusic(const MusicConfig& config);
 void musicStartup();
-void musicLoad(const std::string& directory, const char* name);
+bool musicLoad(const std::string& directory, const char* name, std::string& failure);
 void musicPlay(void (*syncCallback)(uint32_t event));
 void musicStop();

@@ -2,6 +2,7 @@
 
 #include "assets/files.h"
 #include "assets/palette.h"
+#include "core/present.h"
 #include "core/random.h"
 #include "endpart/pictures.h"
 #include "platform/ticks.h"
