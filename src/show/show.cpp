@@ -15,6 +15,7 @@
 #include "platform/music.h"
 #include "platform/ticks.h"
 #include "show/sync.h"
+#include "show/timedemo.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,8 @@ namespace {
 // Setup and destroy go in their own orders, not the show order (indices into SceneTable).
 constexpr int SetupOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 6, 11, 7, 8, 9, 10};
 constexpr int DestroyOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 7, 9, 8, 10, 11, 6};
-constexpr int kFoc = 4, kTunnel3D = 8, kEsfera = 9, kLletres = 10;
+constexpr int kFoc = sceneNumber("Foc"), kTunnel3D = sceneNumber("Tunnel3D"),
+              kEsfera = sceneNumber("Esfera"), kLletres = sceneNumber("Lletres");
 
 StepWatcher stepWatcher = nullptr;
 
@@ -39,23 +41,28 @@ template <typename Step> void watchedStep(int part, Step&& runOne) {
         runOne();
         return;
     }
+    const double music0 = musicFollowingMs();
     const auto t0 = std::chrono::steady_clock::now();
     runOne();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-    stepWatcher(part, took.count());
+    stepWatcher(part, took.count() - (musicFollowingMs() - music0));
 }
 
 // The closing part presents from inside its pictures: each presentation is one of its frames
 // for the watcher, timed from the end of the one before, so the ray tracing between counts.
 std::chrono::steady_clock::time_point closingFrameStart;
 
+double closingFrameMusic = 0.0; // musicFollowingMs() at closingFrameStart
+
 void presentClosingFrame(const uint8_t* screen) {
     presentScreenLarge(screen);
     if (!stepWatcher) return;
     const auto now = std::chrono::steady_clock::now();
+    const double music = musicFollowingMs();
     const std::chrono::duration<double, std::milli> took = now - closingFrameStart;
-    stepWatcher(kClosingPart, took.count());
+    stepWatcher(kClosingPart, took.count() - (music - closingFrameMusic));
     closingFrameStart = now;
+    closingFrameMusic = music;
 }
 
 std::string inDirectory(const std::string& dir, const char* name) {
@@ -149,6 +156,7 @@ void runClosingPart() {
     endPart->start();
     consoleInputBegin();
     closingFrameStart = std::chrono::steady_clock::now();
+    closingFrameMusic = musicFollowingMs();
     while (!endPart->finished.load(std::memory_order_relaxed) && !quitRequested)
         endPart->runEffects();
     consoleInputEnd();
@@ -266,10 +274,13 @@ int runShow(const Options& options) {
     sceneIndex = 0;
     std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
     armQuitAfter();
+    // The closing part has no end of its own: without --quit-after a timedemo gives it 10 s.
+    if (options.timedemo) startTimedemo(options.quitAfterMs < 0 ? 10000 : 0);
 
     runScenes(cast);
     runClosingPart();
     fadeOut();
+    if (options.timedemo) printTimedemo();
     destroyScenes(cast);
 
     closeDisplay();

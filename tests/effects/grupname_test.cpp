@@ -7,6 +7,7 @@
 #include "effects/grupname/grupname.h"
 #include "forge/scenes/grupname.h"
 #include "memory_pictures.h"
+#include "support/random_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
+
+using namespace forge;
 
 namespace fs = std::filesystem;
 
@@ -77,6 +80,7 @@ enum : uint8_t { Black = 0, Green = 1, Cyan = 2, White = 3, BlackIndex = 4 };
 // fonslle solid 30, gn07 is a threshold of its column (255 from column 255 on). The mix table
 // returns the pixel itself, so the screen shows the frame unblended.
 struct GrupNameFixture : ::testing::Test {
+    RandomStateGuard random;
     GrupName scene;
     std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0xEE);
     uint8_t* savedScreen = nullptr;

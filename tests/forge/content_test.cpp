@@ -17,6 +17,8 @@
 #include <set>
 #include <sstream>
 
+using namespace forge;
+
 namespace {
 
 // The lines the show's credits reader gives.

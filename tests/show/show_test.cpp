@@ -94,7 +94,7 @@ TEST_F(ShowTest, SetupLoadAndDestroyGoInTheirOwnOrders) {
                                     "Group", "Esfera", "Tunnel3D", "Lletres", "Anim2", "Anim1"}));
     EXPECT_EQ(loadingBarCounter, 13);
     // Setup stored each scene's size, time step and palette mode.
-    EXPECT_EQ(scene(4).height, 202);
+    EXPECT_EQ(scene(4).pixelCount, 320 * 200);
     EXPECT_EQ(scene(4).paletteMode, 0);
     EXPECT_EQ(scene(0).paletteMode, 1);
 }

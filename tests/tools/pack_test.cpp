@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+using namespace packtool;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+using namespace forge;
+using namespace packtool;
+
 namespace {
 
 // RGB bytes of a PNG, read back with libpng's simplified reader.

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace forge;
+
 namespace {
 
 const char* const kUsage =

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace packtool;
+
 namespace {
 
 struct Command {
