@@ -30,7 +30,7 @@ void closingSettings() {
 void writePreview(const std::vector<uint8_t>& screen, const std::string& name) {
     const char* dir = std::getenv("VELMORA_PREVIEW_DIR");
     if (!dir) return;
-    const Palette768 p = endPartPalette();
+    const forge::Palette768 p = forge::endPartPalette();
     std::vector<uint32_t> rgb(screen.size());
     for (size_t i = 0; i < rgb.size(); ++i) {
         const uint8_t* c = &p[size_t(screen[i]) * 3];
