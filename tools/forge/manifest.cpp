@@ -10,8 +10,8 @@ constexpr Origin Forge = Origin::Forge, Precalc = Origin::Precalc;
 constexpr bool Ready = true, ToCome = false;
 } // namespace
 
-// Texture pictures named inside the 3DS models (Catedral, Sala, TunnelMo) join when the models
-// do: their names come from the models' texture groups.
+// Texture pictures named inside the 3DS models (Catedral, Sala, TunnelMo) are listed beside
+// their models: their names come from the models' texture groups (Sala's with the "s_" rule).
 const std::vector<ManifestEntry>& manifest() {
     static const std::vector<ManifestEntry> entries = {
         // GrupName
@@ -27,15 +27,31 @@ const std::vector<ManifestEntry>& manifest() {
         {"font1.gif", F, 8, 8, "GrupName Group Lletres", Forge, Ready},
         // Catedral
         {"pal01.cat", C, 0, 0, "Catedral", Precalc, ToCome},
-        {"catedral.3ds", M, 0, 0, "Catedral", Forge, ToCome},
+        {"catedral.3ds", M, 0, 0, "Catedral", Forge, Ready},
+        {"c_pedra.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_rajol.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_marbre.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_fusta.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_vitra.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_rosa.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_volta.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_metal.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_maons.gif", P, 256, 256, "Catedral", Forge, Ready},
         // Sala
         {"pal01.sal", C, 0, 0, "Sala", Precalc, ToCome},
         {"trans01.sal", T, 0, 0, "Sala", Precalc, ToCome},
         {"trans02.sal", T, 0, 0, "Sala", Precalc, ToCome},
         {"taula01.sal", T, 0, 0, "Sala", Precalc, ToCome},
-        {"sala.3ds", M, 0, 0, "Sala", Forge, ToCome},
-        {"flare1.gif", P, 256, 256, "Sala", Forge, ToCome},
-        {"flare2.gif", P, 256, 256, "Sala", Forge, ToCome},
+        {"sala.3ds", M, 0, 0, "Sala", Forge, Ready},
+        {"flare1.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"flare2.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_rajol.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_marbre.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_pedra.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_volta.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_metal.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_aigua.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_maons.gif", P, 256, 256, "Sala", Forge, Ready},
         // Spiral: its precalc reads the palette and writes it back with the two tables.
         {"pal01.spi", C, 0, 0, "Spiral", Forge, ToCome},
         {"trans01.spi", T, 0, 0, "Spiral", Precalc, ToCome},
@@ -53,7 +69,14 @@ const std::vector<ManifestEntry>& manifest() {
         // TunnelMo
         {"pal01.tun", C, 0, 0, "TunnelMo", Precalc, ToCome},
         {"trans01.tun", T, 0, 0, "TunnelMo", Precalc, ToCome},
-        {"tunnel.3ds", M, 0, 0, "TunnelMo", Forge, ToCome},
+        {"tunnel.3ds", M, 0, 0, "TunnelMo", Forge, Ready},
+        {"t_maons.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_pedra.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_xapa.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_terra.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_aigua.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_metal.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_fusta.gif", P, 256, 256, "TunnelMo", Forge, Ready},
         // Anim1
         {"camera_p.a", A, 0, 0, "Anim1", Forge, ToCome},
         {"camera_l.a", A, 0, 0, "Anim1", Forge, ToCome},

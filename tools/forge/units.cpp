@@ -2,9 +2,12 @@
 
 #include "forge/fonts/forge_fonts.h"
 #include "forge/music/music.h"
+#include "forge/scenes/catedral.h"
 #include "forge/scenes/endpart.h"
 #include "forge/scenes/foc.h"
 #include "forge/scenes/grupname.h"
+#include "forge/scenes/sala.h"
+#include "forge/scenes/tunnelmo.h"
 
 #include <atomic>
 #include <filesystem>
@@ -15,9 +18,14 @@ namespace forge {
 const std::vector<ForgeUnit>& forgeUnits() {
     static const std::vector<ForgeUnit> units = {
         // First: it is the longest, and the other thread takes the rest meanwhile.
-        {"music", forgeMusic, true},        {"fonts", forgeFonts, false},
-        {"grupname", forgeGrupName, false}, {"foc", forgeFoc, false},
+        {"music", forgeMusic, true},
+        {"fonts", forgeFonts, false},
+        {"grupname", forgeGrupName, false},
+        {"foc", forgeFoc, false},
         {"endpart", forgeEndPart, false},
+        {"catedral", forge::forgeCatedral, false},
+        {"tunnelmo", forge::forgeTunnel, false},
+        {"sala", forge::forgeSala, false},
     };
     return units;
 }
