@@ -200,6 +200,19 @@ TEST_F(GrupNameFixture, LateStagesNumbersAndDissolve) {
     EXPECT_EQ(pixel(160, 100), 0xEE);
 }
 
+// The fixture's mix table gives each pixel back unchanged; here two entries differ, so that the
+// last stage's blend of every pixel with its right neighbour shows: L8 is colour 40 everywhere,
+// mix(40, 40) = 41, and the last pixel, whose right neighbour counts as 0, gets mix(40, 0) = 42.
+TEST_F(GrupNameFixture, LastStageBlendsEveryPixelWithItsRightNeighbour) {
+    scene.buffers[5][(40 << 8) | 40] = 41;
+    scene.buffers[5][(0 << 8) | 40] = 42;
+    frameAt(1400.0f); // level 0: the dissolve keeps every pixel
+    EXPECT_EQ(pixel(0, 0), 41);
+    EXPECT_EQ(pixel(160, 100), 41);
+    EXPECT_EQ(pixel(318, 199), 41);
+    EXPECT_EQ(pixel(319, 199), 42);
+}
+
 // Tweens are start + rate x (t - t0) from each layer's own t0. In stage 10 the last layer turns
 // back with new angle and scale tweens, its centre held where stage 9 left it.
 TEST_F(GrupNameFixture, LayerTweensAndTheLastLayersTurnBack) {
