@@ -20,6 +20,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 declare -A data_seeds=(
     [gif]="assets/*.gif"
     [path]="assets/*.a"
+    [credits]="assets/Text.txt"
     [scene3d]="assets/*.3ds"
 )
 

@@ -339,27 +339,27 @@ bool VisPlane::blocksLight(VisVector q, VisVector toLight) {
     return t > 0.0f && t < 1.0f;
 }
 
-// ---- VisIntersection ----
+// ---- VisCombined ----
 
-VisIntersection::VisIntersection(TVisualize* first, TVisualize* second) : a(first), b(second) {}
-
-void VisIntersection::setBaseColour(uint8_t colour) {
+void VisCombined::setBaseColour(uint8_t colour) {
     a->setBaseColour(colour);
 }
-void VisIntersection::setColourBytes(uint8_t x, uint8_t y, uint8_t z) {
+void VisCombined::setColourBytes(uint8_t x, uint8_t y, uint8_t z) {
     a->setColourBytes(x, y, z);
 }
-void VisIntersection::setTexture(int32_t handle) {
+void VisCombined::setTexture(int32_t handle) {
     a->setTexture(handle);
 }
-void VisIntersection::colourAt(HitRecord& record, VisVector q) {
+void VisCombined::colourAt(HitRecord& record, VisVector q) {
     a->colourAt(record, q);
 }
 
-void VisIntersection::prepareForEye(VisVector eye) {
+void VisCombined::prepareForEye(VisVector eye) {
     a->prepareForEye(eye);
     b->prepareForEye(eye);
 }
+
+// ---- VisIntersection ----
 
 bool VisIntersection::combine(float a1, float a2, float b1, float b2, float& near, float& far) {
     bool hit = false;
@@ -416,26 +416,6 @@ bool VisIntersection::blocksLight(VisVector q, VisVector toLight) {
 }
 
 // ---- VisDifference ----
-
-VisDifference::VisDifference(TVisualize* first, TVisualize* second) : a(first), b(second) {}
-
-void VisDifference::setBaseColour(uint8_t colour) {
-    a->setBaseColour(colour);
-}
-void VisDifference::setColourBytes(uint8_t x, uint8_t y, uint8_t z) {
-    a->setColourBytes(x, y, z);
-}
-void VisDifference::setTexture(int32_t handle) {
-    a->setTexture(handle);
-}
-void VisDifference::colourAt(HitRecord& record, VisVector q) {
-    a->colourAt(record, q);
-}
-
-void VisDifference::prepareForEye(VisVector eye) {
-    a->prepareForEye(eye);
-    b->prepareForEye(eye);
-}
 
 bool VisDifference::combine(bool bHit, float a1, float a2, float b1, float b2, float& near,
                             float& far) {

@@ -142,47 +142,46 @@ class VisPlane : public TVisualize {
     float eyeTerm_ = 0; // d - normal . eye
 };
 
-// Slots 1 to 3 pass to A; the colour is A's.
-class VisIntersection : public TVisualize {
+// The intersection and the difference of two operands A and B: slots 1 to 3 pass to A, the
+// colour is A's, the eye goes to both; the texture scale stays the object's own.
+class VisCombined : public TVisualize {
   public:
-    VisIntersection(TVisualize* a, TVisualize* b);
     void setBaseColour(uint8_t colour) override;
     void setColourBytes(uint8_t a, uint8_t b, uint8_t c) override;
     void setTexture(int32_t handle) override;
     void colourAt(HitRecord& record, VisVector point) override;
     void prepareForEye(VisVector eye) override;
+
+    TVisualize* a;
+    TVisualize* b;
+    bool surfaceB = false; // which operand's surface the last hit is on
+
+  protected:
+    VisCombined(TVisualize* first, TVisualize* second) : a(first), b(second) {}
+};
+
+class VisIntersection : public VisCombined {
+  public:
+    VisIntersection(TVisualize* first, TVisualize* second) : VisCombined(first, second) {}
     bool intersectPrimary(VisVector direction, float& near, float& far, int row,
                           int column) override;
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
     bool blocksLight(VisVector point, VisVector toLight) override;
-
-    TVisualize* a;
-    TVisualize* b;
-    bool surfaceB = false; // which operand the last hit entered
 
   private:
     bool combine(float a1, float a2, float b1, float b2, float& near, float& far);
 };
 
-// A minus B. Slots 1 to 3 pass to A.
-class VisDifference : public TVisualize {
+// A minus B.
+class VisDifference : public VisCombined {
   public:
-    VisDifference(TVisualize* a, TVisualize* b);
-    void setBaseColour(uint8_t colour) override;
-    void setColourBytes(uint8_t a, uint8_t b, uint8_t c) override;
-    void setTexture(int32_t handle) override;
-    void colourAt(HitRecord& record, VisVector point) override;
-    void prepareForEye(VisVector eye) override;
+    VisDifference(TVisualize* first, TVisualize* second) : VisCombined(first, second) {}
     bool intersectPrimary(VisVector direction, float& near, float& far, int row,
                           int column) override;
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
     bool blocksLight(VisVector point, VisVector toLight) override;
-
-    TVisualize* a;
-    TVisualize* b;
-    bool surfaceB = false;
 
   private:
     bool combine(bool bHit, float a1, float a2, float b1, float b2, float& near, float& far);

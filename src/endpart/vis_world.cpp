@@ -87,38 +87,25 @@ int VisWorld::addObject(TVisualize* object) {
 }
 
 int VisWorld::addSphere(VisVector c, float r, bool receives, bool casts) {
-    if (objectCount_ >= kMaxVisObjects) return 0;
-    return addObject(new VisSphere(c, r, receives, casts));
+    return make<VisSphere>(c, r, receives, casts);
 }
-
 int VisWorld::addCylinderX(VisVector c, float r, bool receives, bool casts) {
-    if (objectCount_ >= kMaxVisObjects) return 0;
-    return addObject(new VisCylinderX(c, r, receives, casts));
+    return make<VisCylinderX>(c, r, receives, casts);
 }
-
 int VisWorld::addCylinderY(VisVector c, float r, bool receives, bool casts) {
-    if (objectCount_ >= kMaxVisObjects) return 0;
-    return addObject(new VisCylinderY(c, r, receives, casts));
+    return make<VisCylinderY>(c, r, receives, casts);
 }
-
 int VisWorld::addCylinderZ(VisVector c, float r, bool receives, bool casts) {
-    if (objectCount_ >= kMaxVisObjects) return 0;
-    return addObject(new VisCylinderZ(c, r, receives, casts));
+    return make<VisCylinderZ>(c, r, receives, casts);
 }
-
 int VisWorld::addPlane(VisVector point, VisVector normal, bool receives, bool casts) {
-    if (objectCount_ >= kMaxVisObjects) return 0;
-    return addObject(new VisPlane(point, normal, receives, casts));
+    return make<VisPlane>(point, normal, receives, casts);
 }
-
 int VisWorld::addDifference(TVisualize* a, TVisualize* b) {
-    if (objectCount_ >= kMaxVisObjects) return 0;
-    return addObject(new VisDifference(a, b));
+    return make<VisDifference>(a, b);
 }
-
 int VisWorld::addIntersection(TVisualize* a, TVisualize* b) {
-    if (objectCount_ >= kMaxVisObjects) return 0;
-    return addObject(new VisIntersection(a, b));
+    return make<VisIntersection>(a, b);
 }
 
 TVisualize* VisWorld::object(int n) const {
@@ -275,6 +262,15 @@ int VisWorld::primaryHit(VisVector direction, int row, int column, float& best) 
     return hit;
 }
 
+VisWorld::Surface VisWorld::surfaceAt(int hit, VisVector ray, float t) {
+    TVisualize& object = *objects_[hit];
+    Surface s;
+    s.q = eye_ + ray * t;
+    object.normalAt(s.q, s.n, s.length, object.invertNormal);
+    s.shadowed = object.receivesShadows && shadowTest(s.q, light() - s.q, hit);
+    return s;
+}
+
 bool VisWorld::renderStep(uint8_t* buffer, int width, int height, int depth) {
     if (complete_) return true;
     if (column_ == 0) ray_ = rowRay_;
@@ -283,18 +279,14 @@ bool VisWorld::renderStep(uint8_t* buffer, int width, int height, int depth) {
     const int hit = primaryHit(ray_, row_, column_, best);
     if (hit >= 0) {
         TVisualize& object = *objects_[hit];
-        const VisVector q = eye_ + ray_ * best;
-        VisVector n;
-        float len;
-        object.normalAt(q, n, len, object.invertNormal);
-        const VisVector v = light() - q;
-        const bool primaryShadowed = object.receivesShadows && shadowTest(q, v, hit);
-        record_.brightness = shade(q, n, len); // also when shadowed
+        const Surface s = surfaceAt(hit, ray_, best);
+        const bool primaryShadowed = s.shadowed;
+        record_.brightness = shade(s.q, s.n, s.length); // also when shadowed
         record_.shadow = primaryShadowed ? 1 : 0;
         if (object.reflective && depth > 0)
-            reflect(q, ray_, n, hit, record_, depth);
+            reflect(s.q, ray_, s.n, hit, record_, depth);
         else
-            object.colourAt(record_, q);
+            object.colourAt(record_, s.q);
         record_.written = 1;
         record_.object = uint8_t(hit);
         const bool shadowed = primaryShadowed || record_.shadow != 0;
@@ -337,19 +329,14 @@ void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width,
                 continue;
             }
             TVisualize& object = *objects_[hit];
-            const VisVector q = eye_ + ray * best;
-            VisVector n;
-            float len;
-            object.normalAt(q, n, len, object.invertNormal);
-            const VisVector v = light() - q;
-            const bool shadowed = object.receivesShadows && shadowTest(q, v, hit);
-            record.brightness = shadowed ? 0.0f : shade(q, n, len);
-            record.shadow = shadowed ? 1 : 0;
+            const Surface s = surfaceAt(hit, ray, best);
+            record.brightness = s.shadowed ? 0.0f : shade(s.q, s.n, s.length);
+            record.shadow = s.shadowed ? 1 : 0;
             if (object.reflective && depth > 0) {
-                reflect(q, ray, n, hit, record, depth);
-                if (shadowed && record.shadow == 0) record.shadow = 1;
+                reflect(s.q, ray, s.n, hit, record, depth);
+                if (s.shadowed && record.shadow == 0) record.shadow = 1;
             } else {
-                object.colourAt(record, q);
+                object.colourAt(record, s.q);
             }
             record.object = uint8_t(hit);
             record.written = 1;

@@ -103,6 +103,16 @@ class VisWorld {
     HitRecord& stepRecord() { return record_; }
 
   private:
+    template <class T, class... Args> int make(Args... args) {
+        return objectCount_ < kMaxVisObjects ? addObject(new T(args...)) : 0;
+    }
+    // The primary hit's point, its normal (inverted as the object asks) and its shadow.
+    struct Surface {
+        VisVector q, n;
+        float length = 0;
+        bool shadowed = false;
+    };
+    Surface surfaceAt(int hit, VisVector ray, float t);
     int primaryHit(VisVector direction, int row, int column, float& best);
     // Follows the mirror ray from q on object h (normal n) for up to `bounces` bounces.
     void reflect(VisVector q, VisVector d, VisVector n, int h, HitRecord& record, int bounces);

@@ -26,7 +26,8 @@ bool parseInt(const char* text, long low, long high, int& out) {
 
 const std::vector<OptionSpec>& table() {
     static const std::vector<OptionSpec> specs = {
-        {"--headless", nullptr, "run without window or audio device, on virtual time",
+        {"--headless", nullptr,
+         "run without window or audio device, on virtual time (ends after the closing part)",
          [](Options& o, const char*) { return o.headless = true; }},
         {"--fps", "N", "headless presentations per second of virtual time (default 60)",
          [](Options& o, const char* v) { return parseInt(v, 1, 1000, o.fps); }},

@@ -10,6 +10,7 @@
 #include "core/loading_bar.h"
 #include "core/present.h"
 #include "endpart/end_part.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
@@ -46,6 +47,23 @@ template <typename Step> void watchedStep(int part, Step&& runOne) {
     runOne();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
     stepWatcher(part, took.count() - (musicFollowingMs() - music0));
+}
+
+// The closing part presents from inside its pictures: each presentation is one of its frames
+// for the watcher, timed from the end of the one before, so the ray tracing between counts.
+std::chrono::steady_clock::time_point closingFrameStart;
+
+double closingFrameMusic = 0.0; // musicFollowingMs() at closingFrameStart
+
+void presentClosingFrame(const uint8_t* screen) {
+    presentScreenLarge(screen);
+    if (!stepWatcher) return;
+    const auto now = std::chrono::steady_clock::now();
+    const double music = musicFollowingMs();
+    const std::chrono::duration<double, std::milli> took = now - closingFrameStart;
+    stepWatcher(kClosingPart, took.count() - (music - closingFrameMusic));
+    closingFrameStart = now;
+    closingFrameMusic = music;
 }
 
 std::string inDirectory(const std::string& dir, const char* name) {
@@ -126,14 +144,23 @@ void runClosingPart() {
     if (quitRequested) return;
     sceneIndex = 13;
     auto* endPart = new EndPart();
+    endPart->quit = &quitRequested;
+    endPart->present = presentClosingFrame;
+    endPart->consoleKey = consoleKeyPressed;
+    const DisplayConfig& display = displayConfig();
+    endPart->endsOnItsOwn = display.headless && display.quitAfterMs < 0;
     endPart->load();
     freeBlock(ScreenBuffer8);
     ScreenBuffer8 = static_cast<uint8_t*>(allocBlock(1, 307200));
     std::memset(ScreenBuffer8, 0, 307200);
     endPart->prepare();
     endPart->start();
+    consoleInputBegin();
+    closingFrameStart = std::chrono::steady_clock::now();
+    closingFrameMusic = musicFollowingMs();
     while (!endPart->finished.load(std::memory_order_relaxed) && !quitRequested)
-        watchedStep(kClosingPart, [&] { endPart->runEffects(); });
+        endPart->runEffects();
+    consoleInputEnd();
     endPart->release();
     delete endPart;
 }

@@ -172,6 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 95,
                 105},
+        // Both entered at once: the common entry is the distance (no far end alone).
+        RayCase{"intersection_same_entry",
+                [] {
+                    return std::make_unique<VisIntersection>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere({0, 0, 10}, 20, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                true,
+                90,
+                110},
         RayCase{"intersection_disjoint",
                 [] {
                     return std::make_unique<VisIntersection>(

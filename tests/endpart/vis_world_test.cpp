@@ -9,6 +9,8 @@
 
 namespace {
 
+// HitRecord is packed: its wider fields are read by value (unary +), never bound to references.
+
 // The tracer's settings and the row table are globals: every test gets them back.
 class VisWorldTest : public testing::Test {
   protected:
@@ -182,12 +184,12 @@ TEST_F(VisWorldTest, RenderAllFillsRecordsOfTheCentredWindow) {
     EXPECT_EQ(at(4, 3).object, 1);
     EXPECT_EQ(at(4, 3).colour, 64);
     EXPECT_EQ(at(4, 3).shadow, 0);
-    EXPECT_NEAR(at(4, 3).brightness, 0.3f, 1e-6f);
+    EXPECT_NEAR(+at(4, 3).brightness, 0.3f, 1e-6f);
     EXPECT_EQ(at(4, 6).object, 0);
     EXPECT_EQ(at(4, 6).shadow, 1);
-    EXPECT_EQ(at(4, 6).brightness, 0.0f); // shadowed: not shaded
+    EXPECT_EQ(+at(4, 6).brightness, 0.0f); // shadowed: not shaded
     EXPECT_EQ(at(0, 7).shadow, 0);
-    EXPECT_NEAR(at(0, 7).brightness, 0.6953f, 1e-3f);
+    EXPECT_NEAR(+at(0, 7).brightness, 0.6953f, 1e-3f);
     EXPECT_EQ(records[95 * 320 + 160].written, 9); // outside the window: untouched
     EXPECT_EQ(at(4, 0).written, 0);
 
@@ -212,9 +214,9 @@ TEST_F(VisWorldTest, RenderAllMarksTexturedReflections) {
     world.renderAll(straightCamera(), records.data(), 8, 8, 10, 1, 1);
     const HitRecord& mirrored = records[100 * 320 + 158];
     EXPECT_EQ(mirrored.object, 0);
-    EXPECT_EQ(mirrored.texture, 5);
+    EXPECT_EQ(+mirrored.texture, 5);
     EXPECT_EQ(mirrored.shadow, 0);
-    EXPECT_NEAR(mirrored.brightness, 0.795f, 1e-3f); // the smaller of both shades
+    EXPECT_NEAR(+mirrored.brightness, 0.795f, 1e-3f); // the smaller of both shades
 }
 
 TEST_F(VisWorldTest, RenderAllMarksTexturedRaysThatPassOnStraight) {
@@ -234,13 +236,13 @@ TEST_F(VisWorldTest, RenderAllMarksTexturedRaysThatPassOnStraight) {
         world.setTexture(back, 6);
         world.renderAll(straightCamera(), records.data(), 8, 8, 10, 1, 1);
         const HitRecord& r = records[100 * 320 + 158];
-        EXPECT_EQ(r.texture, 6);
+        EXPECT_EQ(+r.texture, 6);
         if (glassCastsShadows) { // the glass shades the wall behind it
             EXPECT_EQ(r.shadow, 1);
-            EXPECT_EQ(r.brightness, 666.0f);
+            EXPECT_EQ(+r.brightness, 666.0f);
         } else { // the glass's own 0.795 is the smaller shade
             EXPECT_EQ(r.shadow, 0);
-            EXPECT_NEAR(r.brightness, 16.795f, 1e-3f);
+            EXPECT_NEAR(+r.brightness, 16.795f, 1e-3f);
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "assets/font.h"
 #include "assets/palette.h"
 #include "assets/png_writer.h"
+#include "endpart/credits.h"
 #include "forge/fonts/base_glyphs.h"
 #include "forge/fonts/fonts.h"
 #include "forge/fonts/forge_fonts.h"
@@ -20,18 +21,13 @@ using namespace forge;
 
 namespace {
 
-// The credits reader's rules: "#" ends a line, "END" ends the text, other words join the line
-// after one blank.
+// The lines the show's credits reader gives.
 std::vector<std::string> readCredits(const std::string& text) {
+    CreditsText credits;
+    parseCredits(text.data(), text.size(), credits);
     std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string word, line;
-    while (in >> word && word != "END") {
-        if (word == "#")
-            lines.push_back(std::exchange(line, ""));
-        else
-            line += " " + word;
-    }
+    for (int i = 0; i < credits.lineCount; ++i)
+        lines.push_back(credits.lines[i].text);
     return lines;
 }
 

@@ -55,9 +55,10 @@ Palette768 endPartPalette() {
     setRamp(p, 64, 64, {{3, 1, 0}, {34, 12, 2}, {60, 40, 12}, {63, 60, 46}});
     // Band 2 (second wall): deep sea to teal to ice.
     setRamp(p, 128, 64, {{0, 2, 5}, {4, 20, 34}, {22, 46, 58}, {56, 63, 63}});
-    // Band 3 (far walls and the credits, drawn in 255 and faded down to 192): night violet
-    // to lavender white, so faded lines sink almost to black.
-    setRamp(p, 192, 64, {{2, 1, 5}, {20, 8, 36}, {44, 32, 60}, {63, 60, 63}});
+    // Band 3 (far walls and the credits, drawn in 255 and faded down to 192): black through
+    // night violet to lavender white. Faded lines end in 192, pure black, so a new line drawn
+    // over them reads clean; the walls never use it (the ambient share keeps them above 209).
+    setRamp(p, 192, 64, {{0, 0, 0}, {20, 8, 36}, {44, 32, 60}, {63, 60, 63}});
     return p;
 }
 

@@ -1,0 +1,154 @@
+#include "endpart/end_part.h"
+
+#include "assets/files.h"
+#include "assets/palette.h"
+#include "core/present.h"
+#include "core/random.h"
+#include "endpart/pictures.h"
+#include "platform/ticks.h"
+#include "support/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kWindowTop = 70, kWindowLeft = 10;
+constexpr uint8_t kSentinel = 77; // as good as any value: every value can be a colour
+
+// A closing part without its files: a black palette, no credits. The display is headless at
+// 640x480; every global the part touches comes back afterwards.
+class EndPartTest : public testing::Test {
+  protected:
+    explicit EndPartTest(DisplayConfig config = {})
+        : savedSettings_(visSettings), savedRows_(RowOffsets), savedRandom_(RandomState),
+          display_(640, 480, config) {
+        resetSettings();
+        visSettings.ambient = 0.3f;
+        visSettings.multiplyReflections = true;
+        buildRowOffsets(640, 480);
+        part_.endPalette = static_cast<uint8_t*>(allocBlock(1, kPaletteBytes));
+        std::memset(part_.endPalette, 0, kPaletteBytes);
+        part_.quit = &quitRequested;
+        part_.present = presentScreenLarge;
+    }
+    ~EndPartTest() override {
+        visSettings = savedSettings_;
+        RowOffsets = savedRows_;
+        RandomState = savedRandom_;
+    }
+
+    uint8_t pixel(int x, int y) const {
+        return display_.screen[size_t((kWindowTop + y) * 640 + kWindowLeft + x)];
+    }
+    bool pictureComplete() const { return part_.world.currentRow() == 340; }
+
+    VisSettings savedSettings_;
+    RowOffsetTable savedRows_;
+    uint32_t savedRandom_;
+    HeadlessDisplay display_;
+    EndPart part_;
+};
+
+TEST_F(EndPartTest, EachPictureOnceInAnOrderThatFollowsTheClock) {
+    std::vector<std::string> orders;
+    for (int run = 0; run < 4; ++run) {
+        advanceVirtualTime(1000); // the seed is the time of day in seconds
+        part_.start();
+        std::vector<uint8_t> order(part_.effectOrder, part_.effectOrder + 7);
+        std::vector<uint8_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6}));
+        orders.emplace_back(order.begin(), order.end());
+    }
+    EXPECT_NE(std::count(orders.begin(), orders.end(), orders[0]), 4);
+}
+
+TEST_F(EndPartTest, AConsoleKeyEndsThePicturesAndPicture4IsStillDrawnInFull) {
+    part_.start();
+    part_.consoleKey = [] { return true; };
+    part_.runEffects();
+    EXPECT_EQ(part_.finished.load(), 1);
+    EXPECT_EQ(part_.world.objectCount(), 19); // the four mirror walls and fifteen rods
+    EXPECT_TRUE(pictureComplete());
+}
+
+class EndPartQuitTest : public EndPartTest {
+  protected:
+    static DisplayConfig quitSoon() {
+        DisplayConfig config;
+        config.quitAfterMs = 200;
+        return config;
+    }
+    EndPartQuitTest() : EndPartTest(quitSoon()) {}
+};
+
+TEST_F(EndPartQuitTest, QuittingStopsThePictureAtOnceAndTheRestOnlySetUp) {
+    std::fill(display_.screen.begin(), display_.screen.end(), kSentinel);
+    part_.start();
+    armQuitAfter();
+    part_.runEffects();
+    EXPECT_EQ(quitRequested, 1);
+    EXPECT_EQ(part_.finished.load(), 1);
+    // The last picture set up is picture 4, prepared and never drawn.
+    EXPECT_EQ(part_.world.objectCount(), 19);
+    EXPECT_EQ(part_.world.currentRow(), 0);
+    // The first picture got only a few rows before the quit.
+    int drawnInRow0 = 0;
+    for (int x = 0; x < 300; ++x) {
+        drawnInRow0 += pixel(x, 0) != kSentinel;
+        ASSERT_EQ(pixel(x, 339), kSentinel) << x;
+    }
+    EXPECT_GT(drawnInRow0, 0);
+}
+
+TEST_F(EndPartTest, HeadlessTheSpheresEndAfterOneArrangementOnceCreditsAreDone) {
+    std::fill(display_.screen.begin(), display_.screen.end(), kSentinel);
+    CreditsText credits; // no lines: done from the start
+    part_.credits = &credits;
+    part_.endsOnItsOwn = true;
+    EXPECT_EQ(runFinalPicture(part_), 1);
+    part_.credits = nullptr;
+    EXPECT_EQ(quitRequested, 0);
+    EXPECT_EQ(part_.world.objectCount(), 15); // the room and ten mirror spheres
+    EXPECT_TRUE(pictureComplete());
+    EXPECT_NE(pixel(0, 0), kSentinel);
+    EXPECT_NE(pixel(299, 339), kSentinel);
+}
+
+TEST_F(EndPartTest, PicturesFollowTheGeneratorAndFillTheWindow) {
+    // The same seed gives the same picture. Drawn over two different backgrounds, every pixel
+    // of the window is written (the room encloses the camera), except in picture 4, which looks
+    // down into the open. (Any value is a colour: a checkerboard's second colour shaded past
+    // 255 wraps around to the first band.)
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<uint8_t> first;
+        for (uint8_t background : {uint8_t(0), kSentinel}) {
+            std::fill(display_.screen.begin(), display_.screen.end(), background);
+            seedRandom(1000u + uint32_t(k));
+            VisCamera camera;
+            const int depth = buildPicture(part_, k, camera);
+            EXPECT_EQ(depth, k == 4 ? 1 : 10);
+            part_.world.prepare(camera, 300, 340, 1, 1);
+            while (!part_.world.renderStep(display_.screen.data() + 44810, 300, 340, depth)) {
+            }
+            if (background == 0) first = display_.screen;
+        }
+        int unwritten = 0;
+        for (int y = 0; y < 340; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const size_t i = size_t((kWindowTop + y) * 640 + kWindowLeft + x);
+                unwritten += first[i] != display_.screen[i];
+            }
+        if (k == 4)
+            EXPECT_GT(unwritten, 0);
+        else
+            EXPECT_EQ(unwritten, 0);
+    }
+}
+
+} // namespace
