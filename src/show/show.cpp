@@ -13,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
+#include "render/render_list.h"
 #include "show/sync.h"
 
 #include <chrono>
@@ -64,7 +65,7 @@ void startUp(const Options& options) {
     }
     std::memset(WhitePalette, 63, sizeof WhitePalette);
     std::memset(BlackPalette, 0, sizeof BlackPalette);
-    // The render list of the 3D renderer is created here once the renderer exists.
+    createRenderList(1500000, 15000, 15000);
 }
 
 void runStep(Scene& scene, int index) {
@@ -140,7 +141,7 @@ void destroyScenes(ShowCast& cast) {
 }
 
 void fadeOut() {
-    // The render list is released here once the renderer exists.
+    destroyRenderList();
     stopTimer();
     auto* saved = static_cast<uint8_t*>(allocBlock(1, kPaletteBytes));
     for (int i = 0; i < 256; ++i) {

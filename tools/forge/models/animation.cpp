@@ -70,6 +70,21 @@ std::vector<RotationKey> turnsThrough(const std::vector<RotationKey>& orientatio
     return keys;
 }
 
+ModelCamera cameraThrough(const std::string& name, const std::vector<CameraShot>& shots) {
+    ModelCamera c;
+    c.name = name;
+    for (const CameraShot& s : shots) {
+        c.positionKeys.push_back({s.frame, s.at, {}});
+        c.targetKeys.push_back({s.frame, s.target, {}});
+        c.rollKeys.push_back({s.frame, s.roll, {}});
+    }
+    if (!shots.empty()) {
+        c.position = shots.front().at;
+        c.target = shots.front().target;
+    }
+    return c;
+}
+
 int addMaterial(Model& model, const std::string& name, const std::string& mapFile, bool transparent,
                 bool twoSided) {
     ModelMaterial m;

@@ -2,8 +2,6 @@
 
 #include "forge/models/animation.h"
 #include "forge/models/geometry.h"
-#include "forge/models/writer3ds.h"
-#include "forge/pictures/pictures.h"
 #include "forge/textures/textures.h"
 
 #include <algorithm>
@@ -242,13 +240,8 @@ ModelMesh altar(const Materials& k) {
     return mesh;
 }
 
-// Camera01's flight: positions and targets every 150 frames.
-struct Shot {
-    int frame;
-    Vec3 at, target;
-    float roll;
-};
-const Shot kFlight[] = {
+// Camera01's flight: positions and targets every 150 frames (75 round the turn at 1275).
+const std::vector<CameraShot> kFlight = {
     {0, {0, 50, 15}, {0, 60, 200}, 0},          {150, {0, 60, 150}, {10, 70, 350}, 3},
     {300, {20, 70, 280}, {90, 70, 450}, -5},    {450, {95, 60, 430}, {95, 70, 650}, 4},
     {600, {95, 70, 590}, {30, 90, 700}, 8},     {750, {25, 110, 700}, {0, 250, 760}, -4},
@@ -265,19 +258,6 @@ struct Lamp {
 };
 const Lamp kLamps[8] = {{110, -45, 10}, {50, 30, -25}, {170, 0, -40}, {70, -30, 25},
                         {130, 50, 40},  {220, 0, 120}, {160, 55, 50}, {280, -50, 90}};
-
-ModelCamera camera(const std::vector<VectorKey>& positions) {
-    ModelCamera c;
-    c.name = "Camera01";
-    c.position = kFlight[0].at;
-    c.target = kFlight[0].target;
-    c.positionKeys = positions;
-    for (const Shot& s : kFlight) {
-        c.targetKeys.push_back({s.frame, s.target, {}});
-        c.rollKeys.push_back({s.frame, s.roll, {}});
-    }
-    return c;
-}
 
 std::vector<ModelLight> lamps(const ModelCamera& camera) {
     std::vector<ModelLight> out;
@@ -332,15 +312,12 @@ Model catedralModel() {
     model.meshes.push_back(westFront(k));
     model.meshes.push_back(apse(k));
     model.meshes.push_back(altar(k));
-    std::vector<VectorKey> flight;
-    for (const Shot& s : kFlight)
-        flight.push_back({s.frame, s.at, {}});
-    model.cameras.push_back(camera(flight));
+    model.cameras.push_back(cameraThrough("Camera01", kFlight));
     model.lights = lamps(model.cameras.back());
     return model;
 }
 
-std::vector<std::pair<std::string, Picture>> catedralTextures() {
+std::vector<NamedPicture> catedralTextures() {
     const Rgb sandDark{14, 11, 8}, sand{36, 30, 22}, sandLight{54, 48, 38};
     return {
         {"c_pedra.gif", stoneBlocks({sandDark, sand, sandLight, 11}, 8)},
@@ -357,9 +334,7 @@ std::vector<std::pair<std::string, Picture>> catedralTextures() {
 }
 
 bool forgeCatedral(const std::string& dir, std::string& error) {
-    for (const auto& [name, picture] : catedralTextures())
-        if (!savePicture(dir, name, picture, error)) return false;
-    return saveModel3ds(dir, "catedral.3ds", catedralModel(), error);
+    return saveModelScene(dir, "catedral.3ds", catedralModel(), catedralTextures(), error);
 }
 
 } // namespace forge

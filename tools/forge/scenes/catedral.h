@@ -17,17 +17,15 @@
 //   catedralModel()              the model (materials name the textures below)
 //   catedralTextures()           every texture the materials name, 256x256
 //   forgeCatedral(dir, error)    writes "catedral.3ds" and the textures
-#include "forge/common/picture.h"
-#include "forge/models/model.h"
+#include "forge/models/scene_files.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace forge {
 
 Model catedralModel();
-std::vector<std::pair<std::string, Picture>> catedralTextures();
+std::vector<NamedPicture> catedralTextures();
 bool forgeCatedral(const std::string& dir, std::string& error);
 
 } // namespace forge

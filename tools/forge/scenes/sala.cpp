@@ -2,8 +2,6 @@
 
 #include "forge/models/animation.h"
 #include "forge/models/geometry.h"
-#include "forge/models/writer3ds.h"
-#include "forge/pictures/pictures.h"
 #include "forge/textures/textures.h"
 
 #include <cmath>
@@ -177,12 +175,7 @@ ModelMesh star(const Materials& k, const char* name, const Orbit& orbit) {
     return m;
 }
 
-struct Shot {
-    int frame;
-    Vec3 at, target;
-    float roll;
-};
-const Shot kFlight[] = {
+const std::vector<CameraShot> kFlight = {
     // positions and what the camera looks at
     {0, {0, 90, -440}, {0, 140, 0}, 0},       {150, {-60, 95, -330}, {-134, 80, -134}, -4},
     {300, {-340, 110, -60}, {0, 150, 0}, 4},  {450, {-200, 130, 260}, {270, 120, 270}, -3},
@@ -190,19 +183,6 @@ const Shot kFlight[] = {
     {800, {240, 110, -240}, {0, 170, 0}, -4}, {950, {110, 130, -110}, {0, 150, 0}, 2},
     {1100, {30, 150, -100}, {0, 160, 0}, 0},
 };
-
-ModelCamera camera() {
-    ModelCamera c;
-    c.name = "Camera01";
-    for (const Shot& s : kFlight) {
-        c.positionKeys.push_back({s.frame, s.at, {}});
-        c.targetKeys.push_back({s.frame, s.target, {}});
-        c.rollKeys.push_back({s.frame, s.roll, {}});
-    }
-    c.position = kFlight[0].at;
-    c.target = kFlight[0].target;
-    return c;
-}
 
 } // namespace
 
@@ -218,11 +198,11 @@ Model salaModel() {
     model.meshes.push_back(star(k, "Estel2", kStar2));
     model.meshes.push_back(cup(k));
     model.meshes.push_back(tower(k));
-    model.cameras.push_back(camera());
+    model.cameras.push_back(cameraThrough("Camera01", kFlight));
     return model;
 }
 
-std::vector<std::pair<std::string, Picture>> salaTextures() {
+std::vector<NamedPicture> salaTextures() {
     return {
         {"s_rajol.gif", tiles({{20, 18, 16}, {48, 46, 42}, {62, 61, 58}, 41},
                               {{10, 12, 16}, {30, 34, 40}, {48, 52, 58}, 42}, 0)},
@@ -238,9 +218,7 @@ std::vector<std::pair<std::string, Picture>> salaTextures() {
 }
 
 bool forgeSala(const std::string& dir, std::string& error) {
-    for (const auto& [name, picture] : salaTextures())
-        if (!savePicture(dir, name, picture, error)) return false;
-    return saveModel3ds(dir, "sala.3ds", salaModel(), error);
+    return saveModelScene(dir, "sala.3ds", salaModel(), salaTextures(), error);
 }
 
 } // namespace forge

@@ -22,17 +22,15 @@
 //
 //   salaModel(), salaTextures() (the "s_" textures and "flare1.gif", "flare2.gif"),
 //   forgeSala(dir, error)
-#include "forge/common/picture.h"
-#include "forge/models/model.h"
+#include "forge/models/scene_files.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace forge {
 
 Model salaModel();
-std::vector<std::pair<std::string, Picture>> salaTextures();
+std::vector<NamedPicture> salaTextures();
 bool forgeSala(const std::string& dir, std::string& error);
 
 } // namespace forge

@@ -2,8 +2,6 @@
 
 #include "forge/models/animation.h"
 #include "forge/models/geometry.h"
-#include "forge/models/writer3ds.h"
-#include "forge/pictures/pictures.h"
 #include "forge/textures/textures.h"
 
 #include <cmath>
@@ -223,7 +221,7 @@ Model tunnelModel() {
     return model;
 }
 
-std::vector<std::pair<std::string, Picture>> tunnelTextures() {
+std::vector<NamedPicture> tunnelTextures() {
     return {
         {"t_maons.gif", brick({{8, 4, 3}, {30, 14, 9}, {46, 26, 18}, 31})},
         {"t_pedra.gif", stoneBlocks({{8, 10, 9}, {26, 30, 27}, {44, 48, 42}, 32}, 8)},
@@ -236,9 +234,7 @@ std::vector<std::pair<std::string, Picture>> tunnelTextures() {
 }
 
 bool forgeTunnel(const std::string& dir, std::string& error) {
-    for (const auto& [name, picture] : tunnelTextures())
-        if (!savePicture(dir, name, picture, error)) return false;
-    return saveModel3ds(dir, "tunnel.3ds", tunnelModel(), error);
+    return saveModelScene(dir, "tunnel.3ds", tunnelModel(), tunnelTextures(), error);
 }
 
 } // namespace forge

@@ -16,17 +16,15 @@
 // "Aigua" (the water over the whole floor, 3 above it, static).
 //
 //   tunnelModel(), tunnelTextures(), forgeTunnel(dir, error)
-#include "forge/common/picture.h"
-#include "forge/models/model.h"
+#include "forge/models/scene_files.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace forge {
 
 Model tunnelModel();
-std::vector<std::pair<std::string, Picture>> tunnelTextures();
+std::vector<NamedPicture> tunnelTextures();
 bool forgeTunnel(const std::string& dir, std::string& error);
 
 } // namespace forge
