@@ -8,6 +8,8 @@
 #include <iterator>
 #include <memory>
 
+namespace forge {
+
 namespace {
 
 uint32_t le16(const uint8_t* p) {
@@ -146,14 +148,14 @@ std::string checkAsset(const ManifestEntry& e, const uint8_t* bytes, size_t size
     return "of an unknown kind";
 }
 
-const ArchiveEntry* PackedArchive::find(const std::string& name) const {
-    for (const ArchiveEntry& e : index.entries)
-        if (sameNameIgnoringCase(e.name, name)) return &e;
+const packtool::ArchiveEntry* PackedArchive::find(const std::string& name) const {
+    for (const packtool::ArchiveEntry& e : index.entries)
+        if (packtool::sameNameIgnoringCase(e.name, name)) return &e;
     return nullptr;
 }
 
 bool loadArchive(const std::string& path, PackedArchive& archive, std::string& error) {
-    if (!readArchiveIndex(path, archive.index, error)) return false;
+    if (!packtool::readArchiveIndex(path, archive.index, error)) return false;
     std::ifstream in(path, std::ios::binary);
     archive.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (archive.bytes.size() != archive.index.fileLength) {
@@ -166,7 +168,7 @@ bool loadArchive(const std::string& path, PackedArchive& archive, std::string& e
 CheckReport checkArchive(const PackedArchive& archive, const std::vector<ManifestEntry>& entries) {
     CheckReport report;
     for (const ManifestEntry& e : entries) {
-        const ArchiveEntry* found = archive.find(e.name);
+        const packtool::ArchiveEntry* found = archive.find(e.name);
         const std::string what = std::string(kindName(e.kind)) + " of " + e.readers;
         if (!found) {
             if (e.ready)
@@ -195,3 +197,5 @@ std::string formatToCome(const CheckReport& report) {
         line += " " + name;
     return line;
 }
+
+} // namespace forge

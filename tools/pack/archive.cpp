@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace packtool {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -360,3 +362,5 @@ bool extractArchive(const std::string& archivePath, const std::string& dir, std:
     std::fclose(f);
     return ok;
 }
+
+} // namespace packtool

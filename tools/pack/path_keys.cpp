@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace packtool {
+
 namespace {
 bool convert(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, size_t fromBytes,
              size_t toBytes, std::string& error) {
@@ -40,3 +42,5 @@ bool widenPathKeys(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, st
 bool narrowPathKeys(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::string& error) {
     return convert(in, out, kPackedKeyBytes, kLooseKeyBytes, error);
 }
+
+} // namespace packtool

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace forge {
+
 void ChunkWriter::begin(uint16_t id) {
     open.push_back(data.size());
     u16(id);
@@ -48,3 +50,5 @@ bool saveModel(const std::string& dir, const std::string& name, const ChunkWrite
     }
     return writeBytes(dir, name, writer.bytes().data(), writer.bytes().size(), error);
 }
+
+} // namespace forge

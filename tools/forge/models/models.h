@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 class ChunkWriter {
   public:
     void begin(uint16_t id);
@@ -30,3 +32,5 @@ class ChunkWriter {
 
 bool saveModel(const std::string& dir, const std::string& name, const ChunkWriter& writer,
                std::string& error);
+
+} // namespace forge

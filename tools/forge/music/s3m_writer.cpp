@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace forge {
+
 namespace {
 
 constexpr size_t kHeaderSize = 0x60;
@@ -172,3 +174,5 @@ bool saveS3m(const std::string& path, const S3mModule& module, std::string& erro
     if (!ok) error = "cannot write " + path;
     return ok;
 }
+
+} // namespace forge

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace forge {
+
 std::vector<uint8_t> pathBytes(const std::vector<PathKey>& keys) {
     std::vector<uint8_t> out;
     auto u16 = [&](uint16_t v) {
@@ -35,3 +37,5 @@ bool savePath(const std::string& dir, const std::string& name, const std::vector
     const std::vector<uint8_t> bytes = pathBytes(keys);
     return writeBytes(dir, name, bytes.data(), bytes.size(), error);
 }
+
+} // namespace forge

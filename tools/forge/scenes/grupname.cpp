@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace forge {
+
 const char* const GrupNamePictureNames[8] = {"gn01.gif", "gn02.gif", "gn03.gif",    "gn04.gif",
                                              "gn05.gif", "gn06.gif", "fonslle.gif", "gn07.gif"};
 
@@ -221,3 +223,5 @@ bool forgeGrupName(const std::string& dir, std::string& error) {
         if (!savePicture(dir, name, grupNamePicture(name), error)) return false;
     return true;
 }
+
+} // namespace forge

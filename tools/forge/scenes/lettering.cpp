@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace forge {
+
 namespace {
 
 struct Point {
@@ -116,3 +118,5 @@ void drawCaption(Canvas& c, const std::string& text, float centreX, float top, f
         penX += kAdvance * unit;
     }
 }
+
+} // namespace forge
