@@ -1,5 +1,7 @@
 #include "forge/check.h"
 
+#include "common/little_endian.h"
+
 #include "forge/text/text.h"
 
 #include <cstring>
@@ -11,13 +13,6 @@
 namespace forge {
 
 namespace {
-
-uint32_t le16(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-uint32_t le32(const uint8_t* p) {
-    return le16(p) | le16(p + 2) << 16;
-}
 
 struct Decoded {
     int width = 0, height = 0;
@@ -133,13 +128,13 @@ std::string checkAsset(const ManifestEntry& e, const uint8_t* bytes, size_t size
         if (size != 65536) return "holds " + std::to_string(size) + " bytes, not 65536";
         return {};
     case AssetKind::Model:
-        if (size < 6 || le16(bytes) != 0x4D4D) return "does not begin with a 3DS main chunk";
-        if (le32(bytes + 2) != size)
-            return "has a main chunk of " + std::to_string(le32(bytes + 2)) + " bytes in " +
+        if (size < 6 || le::read16(bytes) != 0x4D4D) return "does not begin with a 3DS main chunk";
+        if (le::read32(bytes + 2) != size)
+            return "has a main chunk of " + std::to_string(le::read32(bytes + 2)) + " bytes in " +
                    std::to_string(size);
         return {};
     case AssetKind::Path:
-        if (size < 2 || size != 2 + 16 * size_t(le16(bytes)))
+        if (size < 2 || size != 2 + 16 * size_t(le::read16(bytes)))
             return "holds " + std::to_string(size) + " bytes, not 2 + 16 per key";
         return {};
     case AssetKind::Text:

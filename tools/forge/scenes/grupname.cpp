@@ -1,11 +1,11 @@
 #include "forge/scenes/grupname.h"
 
 #include "forge/common/canvas.h"
+#include "forge/common/lettering.h"
 #include "forge/common/noise.h"
 #include "forge/common/random.h"
 #include "forge/common/shapes.h"
 #include "forge/pictures/pictures.h"
-#include "forge/scenes/lettering.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "forge/scenes/lettering.h"
+#include "forge/common/lettering.h"
 
 #include "forge/common/shapes.h"
 
