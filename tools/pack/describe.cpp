@@ -15,6 +15,8 @@
 #include <iterator>
 #include <memory>
 
+namespace packtool {
+
 namespace {
 
 // The name being described, for the line in front of a reader's fatal error.
@@ -217,3 +219,5 @@ int runDescribe(const CommandArgs& args) {
     std::fputs((name + ": " + out).c_str(), stdout);
     return 0;
 }
+
+} // namespace packtool
