@@ -21,6 +21,12 @@ constexpr float kGrowthEnd = 50.0f;
 constexpr int32_t kPrecalcColours = 6400;
 constexpr int kFalloffSide = 64;
 constexpr uint32_t kFalloffCentre = 65280; // falls to 0 at distance 63.75
+
+// Nearest integer, halves to even, for 0 <= v < 2^22: adding 1.5 x 2^23 leaves no bits for a
+// fraction, so the float addition itself rounds (as lrint would, without the library call).
+inline int roundHalfEven(float v) {
+    return int((v + 12582912.0f) - 12582912.0f);
+}
 } // namespace
 
 void lightSizes(float t, float p, float flicker, float s[kCatedralLights]) {
@@ -115,16 +121,15 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
         uint32_t sum = 0;
         for (int k = 0; k < litCount; ++k) {
             const CameraLight& l = lit[k];
-            // round() >= 64 exactly when the value is >= 63.5 (halves go to even: 64);
-            // the negated tests also drop NaN.
+            // round() >= 64 exactly when the value is >= 63.5 (halves go to even: 64); the
+            // negated tests also drop NaN. Depth first: it needs no ray.
+            const float fc = std::fabs((z - l.z) * l.scale);
+            if (!(fc < 63.5f)) continue;
             const float fa = std::fabs((px - l.x) * l.scale);
             if (!(fa < 63.5f)) continue;
             const float fb = std::fabs((py - l.y) * l.scale);
             if (!(fb < 63.5f)) continue;
-            const float fc = std::fabs((z - l.z) * l.scale);
-            if (!(fc < 63.5f)) continue;
-            const long a = std::lrint(fa), b = std::lrint(fb), c = std::lrint(fc); // halves to even
-            sum += falloff[a * 4096 + b * 64 + c];
+            sum += falloff[roundHalfEven(fa) * 4096 + roundHalfEven(fb) * 64 + roundHalfEven(fc)];
         }
         const uint8_t* row = table + (std::min<uint32_t>(sum, 65535) >> 8) * 256;
         out[p] = row[frame[p]];
