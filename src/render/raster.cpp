@@ -16,14 +16,6 @@ RasterState rasterState;
 
 namespace {
 
-enum class Pixel { Plain, Depth, DepthBlend };
-
-template <Pixel P> bool ready() {
-    const RasterState& r = rasterState;
-    return r.colour && r.currentTexture && (P == Pixel::Plain || r.depth) &&
-           (P != Pixel::DepthBlend || r.blendTable);
-}
-
 // Texels of an undepth-tested run, four at a time: U and V of pixel k are u + k·du and
 // v + k·dv in 32-bit wrap-around, exactly what k additions give, so four lanes step by 4·du.
 // Returns the number of pixels drawn (a multiple of four); the caller draws the rest.
@@ -119,10 +111,9 @@ void flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
 
 template <Pixel P>
 void affine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (!ready<P>()) return;
-    constexpr int First = P == Pixel::Plain ? 3 : 2;
-    constexpr int N = P == Pixel::Plain ? 2 : 3;
-    constexpr int IU = N - 2, IV = N - 1;
+    if (!texturedReady<P>()) return;
+    using L = AffineLayout<P>;
+    constexpr int First = L::First, N = L::N, IU = L::IU, IV = L::IV;
     float d[N];
     const int32_t width = rasterState.width;
     walkTriangle<First, N, true, false>(a, b, c, d, [&](const SpanEdges<N>& s) {
@@ -177,7 +168,7 @@ void perspectiveSpan(const SpanEdges<3>& s, const float* d) {
 
 template <int Run, Pixel P>
 void perspective(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (!ready<P>()) return;
+    if (!texturedReady<P>()) return;
     float d[3];
     const int32_t width = rasterState.width;
     walkTriangle<2, 3, true, true>(a, b, c, d, [&](const SpanEdges<3>& s) {
@@ -190,31 +181,10 @@ void perspective(const ScreenVertex& a, const ScreenVertex& b, const ScreenVerte
 
 } // namespace
 
-void fillFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    flat<false>(a, b, c);
-}
-void fillBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    flat<true>(a, b, c);
-}
-void mapAffine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    affine<Pixel::Plain>(a, b, c);
-}
-void mapAffineDepth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    affine<Pixel::Depth>(a, b, c);
-}
-void mapAffineDepthBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    affine<Pixel::DepthBlend>(a, b, c);
-}
-void mapPerspective16(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    perspective<16, Pixel::Plain>(a, b, c);
-}
-void mapPerspective16Depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    perspective<16, Pixel::Depth>(a, b, c);
-}
-void mapPerspective16DepthBlend(const ScreenVertex& a, const ScreenVertex& b,
-                                const ScreenVertex& c) {
-    perspective<16, Pixel::DepthBlend>(a, b, c);
-}
-void mapPerspective8(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    perspective<8, Pixel::Plain>(a, b, c);
-}
+const Rasterizer fillFlat = flat<false>, fillBlend = flat<true>;
+const Rasterizer mapAffine = affine<Pixel::Plain>, mapAffineDepth = affine<Pixel::Depth>,
+                 mapAffineDepthBlend = affine<Pixel::DepthBlend>;
+const Rasterizer mapPerspective16 = perspective<16, Pixel::Plain>,
+                 mapPerspective16Depth = perspective<16, Pixel::Depth>,
+                 mapPerspective16DepthBlend = perspective<16, Pixel::DepthBlend>,
+                 mapPerspective8 = perspective<8, Pixel::Plain>;

@@ -47,32 +47,16 @@ constexpr float kRasterCoordinateLimit = 16384.0f;
 
 using Rasterizer = void (*)(const ScreenVertex&, const ScreenVertex&, const ScreenVertex&);
 
-void fillFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void fillBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapAffine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapAffineDepth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapAffineDepthBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapPerspective16(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapPerspective16Depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapPerspective16DepthBlend(const ScreenVertex& a, const ScreenVertex& b,
-                                const ScreenVertex& c);
-void mapPerspective8(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+// Each member takes three vertices, in any order.
+extern const Rasterizer fillFlat, fillBlend, mapAffine, mapAffineDepth, mapAffineDepthBlend,
+    mapPerspective16, mapPerspective16Depth, mapPerspective16DepthBlend, mapPerspective8;
 
 // The plain twins: the same set-up, then every pixel computed on its own from the span's start
 // values (U = start + k * step in 32-bit wrap-around) with a bounds check per pixel. They are
-// the reference the fast members are tested against, and draw the spans that cross the
-// buffer's edge.
+// the reference the fast members are tested against.
 namespace plain {
-void fillFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void fillBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapAffine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapAffineDepth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapAffineDepthBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapPerspective16(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapPerspective16Depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-void mapPerspective16DepthBlend(const ScreenVertex& a, const ScreenVertex& b,
-                                const ScreenVertex& c);
-void mapPerspective8(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+extern const Rasterizer fillFlat, fillBlend, mapAffine, mapAffineDepth, mapAffineDepthBlend,
+    mapPerspective16, mapPerspective16Depth, mapPerspective16DepthBlend, mapPerspective8;
 } // namespace plain
 
 // Float to int32 rounding up, as every conversion inside the rasterizers does. A value outside

@@ -8,8 +8,6 @@ using namespace raster_detail;
 
 namespace {
 
-enum class Pixel { Plain, Depth, DepthBlend };
-
 // Writes texel t at column x of the row unless the depth test (when used) fails.
 template <Pixel P> void putTexel(int32_t row, int32_t x, float z, uint8_t t) {
     const RasterState& r = rasterState;
@@ -20,12 +18,6 @@ template <Pixel P> void putTexel(int32_t row, int32_t x, float z, uint8_t t) {
         r.depth[i] = z;
     }
     r.colour[i] = P == Pixel::DepthBlend ? r.blendTable[r.colour[i] * 256 + t] : t;
-}
-
-template <Pixel P> bool ready() {
-    const RasterState& r = rasterState;
-    return r.colour && r.currentTexture && (P == Pixel::Plain || r.depth) &&
-           (P != Pixel::DepthBlend || r.blendTable);
 }
 
 template <bool Blend>
@@ -44,10 +36,9 @@ void flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
 // Affine: U = ceil(start value) + k * ceil(d_u), the same for V; Z steps by d_z per pixel.
 template <Pixel P>
 void affine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (!ready<P>()) return;
-    constexpr int First = P == Pixel::Plain ? 3 : 2;
-    constexpr int N = P == Pixel::Plain ? 2 : 3;
-    constexpr int IU = N - 2, IV = N - 1;
+    if (!texturedReady<P>()) return;
+    using L = AffineLayout<P>;
+    constexpr int First = L::First, N = L::N, IU = L::IU, IV = L::IV;
     float d[N];
     walkTriangle<First, N, true, false>(a, b, c, d, [&](const SpanEdges<N>& s) {
         const float px = spanPrestep(s);
@@ -67,7 +58,7 @@ void affine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
 // Each run's U, V are ceil(u * 65536) + k * step, its depth steps on from the run's start.
 template <int Run, Pixel P>
 void perspective(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (!ready<P>()) return;
+    if (!texturedReady<P>()) return;
     float d[3];
     walkTriangle<2, 3, true, true>(a, b, c, d, [&](const SpanEdges<3>& s) {
         const float px = spanPrestep(s);
@@ -117,33 +108,12 @@ void perspective(const ScreenVertex& a, const ScreenVertex& b, const ScreenVerte
 
 namespace plain {
 
-void fillFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    flat<false>(a, b, c);
-}
-void fillBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    flat<true>(a, b, c);
-}
-void mapAffine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    affine<Pixel::Plain>(a, b, c);
-}
-void mapAffineDepth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    affine<Pixel::Depth>(a, b, c);
-}
-void mapAffineDepthBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    affine<Pixel::DepthBlend>(a, b, c);
-}
-void mapPerspective16(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    perspective<16, Pixel::Plain>(a, b, c);
-}
-void mapPerspective16Depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    perspective<16, Pixel::Depth>(a, b, c);
-}
-void mapPerspective16DepthBlend(const ScreenVertex& a, const ScreenVertex& b,
-                                const ScreenVertex& c) {
-    perspective<16, Pixel::DepthBlend>(a, b, c);
-}
-void mapPerspective8(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    perspective<8, Pixel::Plain>(a, b, c);
-}
+const Rasterizer fillFlat = flat<false>, fillBlend = flat<true>;
+const Rasterizer mapAffine = affine<Pixel::Plain>, mapAffineDepth = affine<Pixel::Depth>,
+                 mapAffineDepthBlend = affine<Pixel::DepthBlend>;
+const Rasterizer mapPerspective16 = perspective<16, Pixel::Plain>,
+                 mapPerspective16Depth = perspective<16, Pixel::Depth>,
+                 mapPerspective16DepthBlend = perspective<16, Pixel::DepthBlend>,
+                 mapPerspective8 = perspective<8, Pixel::Plain>;
 
 } // namespace plain

@@ -15,6 +15,23 @@ inline float attribute(const ScreenVertex& p, int index) {
     return fields[index];
 }
 
+// What a textured member does per pixel: write the texel, or test depth first, or also blend.
+enum class Pixel { Plain, Depth, DepthBlend };
+
+// Whether everything a textured member reads is bound.
+template <Pixel P> bool texturedReady() {
+    const RasterState& r = rasterState;
+    return r.colour && r.currentTexture && (P == Pixel::Plain || r.depth) &&
+           (P != Pixel::DepthBlend || r.blendTable);
+}
+
+// The affine mappers' attributes: u, v (fields 3, 4), and 1/z before them in the depth members.
+template <Pixel P> struct AffineLayout {
+    static constexpr int First = P == Pixel::Plain ? 3 : 2;
+    static constexpr int N = P == Pixel::Plain ? 2 : 3;
+    static constexpr int IU = N - 2, IV = N - 1;
+};
+
 template <int N> struct EdgeStepper {
     int32_t row = 0, rows = 0;
     float x = 0.0f, xStep = 0.0f;
