@@ -184,10 +184,7 @@ void Catedral::precalc() {
 }
 
 void Catedral::start() {
-    renderList.setYScale(1.312f);
-    renderList.setFrustum(focal, nearPlane, farPlane);
-    target.initTarget(scaleX, scaleY, 160, 100, 320, 200, nearPlane, farPlane, buffers[0]);
-    target.allocDepth(kGlowPixels);
+    initModelView(target, {focal, nearPlane, farPlane, scaleX, scaleY}, buffers[0]);
     target.bindTarget();
     bindModelTextures(target, model, bitmaps);
     model.unload();

@@ -5,6 +5,7 @@
 #include "assets/gif.h"
 #include "assets/palette.h"
 #include "assets/palette_tables.h"
+#include "render/render_list.h"
 #include "render/render_target.h"
 #include "scene3d/scene3d.h"
 
@@ -62,4 +63,12 @@ void reduceModelPalette(const Scene3D& model, int32_t listSize, uint8_t* out) {
     reducePalette(colours, weights, out, colourCount);
     freeBlock(weights);
     freeBlock(colours);
+}
+
+void initModelView(RenderTarget& target, const ModelView& view, uint8_t* frame) {
+    renderList.setYScale(1.312f);
+    renderList.setFrustum(view.focal, view.nearPlane, view.farPlane);
+    target.initTarget(view.scaleX, view.scaleY, 160, 100, 320, 200, view.nearPlane, view.farPlane,
+                      frame);
+    target.allocDepth(320 * 200);
 }

@@ -5,6 +5,7 @@
 //   loadModelTextures(model, bitmaps, palette)   every group's picture, remapped to the palette
 //   bindModelTextures(target, model, bitmaps)    each material's texture slot is its index
 //   reduceModelPalette(model, listSize, out)     one palette for all the pictures (precalc)
+//   initModelView(target, view, frame)           list projection and a 320x200 depth target
 //
 // A model with more texture groups than the scene has bitmaps slots is fatal error 34; a group
 // without a map file (the untextured materials) has no picture.
@@ -24,3 +25,11 @@ void bindModelTextures(RenderTarget& target, const Scene3D& model,
 // Collects the colours of every group's picture into lists of at least listSize colours and
 // reduces them to 256 into out (768 bytes).
 void reduceModelPalette(const Scene3D& model, int32_t listSize, uint8_t* out);
+
+// A 3D scene's projection: focal length, clip distances and screen scales.
+struct ModelView {
+    float focal, nearPlane, farPlane, scaleX, scaleY;
+};
+// The render list's y scale (1.312) and frustum, and the target drawing into the 320x200 frame
+// about its centre with a depth buffer. Binding stays with the scene.
+void initModelView(RenderTarget& target, const ModelView& view, uint8_t* frame);

@@ -87,10 +87,7 @@ void TunnelMo::precalc() {
 }
 
 void TunnelMo::start() {
-    renderList.setYScale(1.312f);
-    renderList.setFrustum(focal, nearPlane, farPlane);
-    target.initTarget(scaleX, scaleY, 160, 100, 320, 200, nearPlane, farPlane, buffers[0]);
-    target.allocDepth(int32_t(kFrameBytes));
+    initModelView(target, {focal, nearPlane, farPlane, scaleX, scaleY}, buffers[0]);
     bindBlendTable(buffers[kMixTable]);
     target.bindTarget();
     bindModelTextures(target, model, bitmaps);
