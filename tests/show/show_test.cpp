@@ -157,10 +157,15 @@ TEST_F(ShowTest, QuitSkipsEveryLaterSceneButAllTwelveAreDestroyed) {
     EXPECT_EQ(logOf("release").size(), 12u);
 }
 
-// Every presented frame, kept by a frame writer that writes no file.
-std::vector<std::vector<uint32_t>> presented;
+// The first and the last presented frame and their count, kept by a frame writer that writes
+// no file.
+struct Presented {
+    std::vector<uint32_t> first, last;
+    int count = 0;
+} presented;
 bool keepFrame(const std::string&, const uint32_t* pixels, int width, int height) {
-    presented.emplace_back(pixels, pixels + size_t(width) * height);
+    std::vector<uint32_t>& kept = presented.count++ == 0 ? presented.first : presented.last;
+    kept.assign(pixels, pixels + size_t(width) * height);
     return true;
 }
 
@@ -170,7 +175,7 @@ class FadeOut : public ::testing::Test {
     void TearDown() override {
         configureDisplay(DisplayConfig{}); // no writer left behind for later presentations
         sceneIndex = 0;
-        presented.clear();
+        presented = Presented{};
     }
 };
 
@@ -194,7 +199,7 @@ TEST_F(FadeOut, FirstFrameAtWeight252OnEveryPathThenBlackAfterOnePointTwoSixSeco
         config.framesDir = "kept in memory";
         config.writeFrame = keepFrame;
         HeadlessDisplay display(c.width, c.height, config);
-        presented.clear();
+        presented = Presented{};
         sceneIndex = c.part;
         std::vector<uint8_t> palette(768, 0);
         for (int k = 15; k < 18; ++k)
@@ -206,10 +211,10 @@ TEST_F(FadeOut, FirstFrameAtWeight252OnEveryPathThenBlackAfterOnePointTwoSixSeco
         fadeOut();
         // Frames every 16.67 ms while fewer than 1260 ms have passed: 76 frames.
         EXPECT_EQ(tickCount() - t0, 1266u);
-        ASSERT_EQ(presented.size(), 76u);
-        EXPECT_EQ(presented[0][c.lit], c.shown);
-        EXPECT_EQ(presented[0][c.lit + 2], 0u);
-        EXPECT_EQ(presented.back()[c.lit], 0u);
+        ASSERT_EQ(presented.count, 76);
+        EXPECT_EQ(presented.first[c.lit], c.shown);
+        EXPECT_EQ(presented.first[c.lit + 2], 0u);
+        EXPECT_EQ(presented.last[c.lit], 0u);
         EXPECT_EQ(DisplayPalette[5], 0u);
     }
 }
