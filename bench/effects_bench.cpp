@@ -1,9 +1,11 @@
-// Per-frame costs of the rotozoomer variants, one fire step and GrupName's whole frame, beside a
+// Per-frame costs of the rotozoomer variants, one fire step, GrupName's whole frame and
+// Catedral's glow pass, beside a
 // memcpy of one 320x200 screen (64000 bytes) in the same run.
 #include "assets/files.h"
 #include "assets/font.h"
 #include "assets/palette.h"
 #include "core/random.h"
+#include "effects/catedral/catedral.h"
 #include "effects/common/rotozoom.h"
 #include "effects/foc/fire.h"
 #include "effects/grupname/grupname.h"
@@ -127,5 +129,27 @@ void GrupNameFrame(benchmark::State& state) {
     ScreenBuffer8 = saved;
 }
 BENCHMARK(GrupNameFrame);
+
+// Catedral's glow pass over a room 40..400 units deep, the eight lamps of a pulse's peak
+// floating in front of the camera: many pixels within reach of several lamps.
+void CatedralGlow(benchmark::State& state) {
+    GlowData glow;
+    glow.buildRays(312.5f, 195.3125f);
+    glow.buildFalloff();
+    glow.table.assign(65536, 0);
+    std::vector<uint8_t> frame = texture(kGlowPixels), out(kGlowPixels);
+    std::vector<float> depth(kGlowPixels);
+    for (int p = 0; p < kGlowPixels; ++p)
+        depth[size_t(p)] = 65536.0f / (40.0f + float(p % 320 + p / 320));
+    CameraLight lights[kCatedralLights];
+    for (int k = 0; k < kCatedralLights; ++k)
+        lights[k] = {float(k * 30 - 105), float(k % 3 * 20 - 20), float(60 + 25 * k),
+                     1.0f / (k % 2 ? 3.0f : 4.0f)};
+    for (auto _ : state) {
+        applyLightGlow(glow, lights, frame.data(), depth.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(CatedralGlow);
 
 } // namespace

@@ -65,10 +65,10 @@ TEST(Program, HeadlessRunQuitsFadesAndWritesEveryFrame) {
             run(std::string("--headless --resolution ") + resolution + " --quit-after 2 --frames " +
                 frames.string() + " --data " + dataDirectory());
         EXPECT_EQ(r.status, 0) << r.output;
-        // 12 loading-bar frames (200 ms at 60 per second), scenes from 200 ms until the frame
-        // at 2200 ms that sees the quit (121 frames), then the fade-out while fewer than
-        // 1260 ms have passed (76 frames).
-        EXPECT_EQ(countFiles(frames), 12u + 121u + 76u) << resolution;
+        // 16 loading-bar frames (12 steps and Catedral's four for its glow tables), the scenes
+        // from then until the frame 2000 ms later that sees the quit (121 frames), then the
+        // fade-out while fewer than 1260 ms have passed (76 frames).
+        EXPECT_EQ(countFiles(frames), 16u + 121u + 76u) << resolution;
         fs::remove_all(frames);
     }
 }

@@ -91,14 +91,17 @@ TEST(ShowRun, ProgramOpensWithGrupNameAndChangesSceneOnTime) {
     for (int k = 0; fs::exists(frameFile(out.path / "frames", k)); ++k)
         colours.push_back(coloursInPng(frameFile(out.path / "frames", k)));
     ASSERT_GE(colours.size(), 36u);
-    // Twelve loading presentations and the first step come before GrupName's clock starts.
-    const double changeMs = 13 * 20.0 + kGrupNameMs;
+    // Sixteen loading presentations (Catedral's glow tables add four) and the first step come
+    // before GrupName's clock starts. GrupName ends dissolved to black; Catedral's lit
+    // interior follows.
+    const double changeMs = 17 * 20.0 + kGrupNameMs;
     const int lastColourful = int((changeMs - 1000.0) / 500.0);
-    const int firstAfter = int(changeMs / 500.0) + 1;
+    const int atChange = int(changeMs / 500.0);
     for (int k = 2; k <= lastColourful; ++k)
         EXPECT_GE(colours[k], 8u) << "frame " << k;
-    for (int k = firstAfter; k < firstAfter + 3; ++k)
-        EXPECT_EQ(colours[k], 1u) << "frame " << k;
+    EXPECT_EQ(colours[atChange], 1u);
+    for (int k = atChange + 1; k < atChange + 4; ++k)
+        EXPECT_GE(colours[k], 8u) << "frame " << k;
 }
 
 namespace {

@@ -26,7 +26,7 @@ const std::vector<ManifestEntry>& manifest() {
         {"trans01.gn", T, 0, 0, "GrupName", Precalc, Ready},
         {"font1.gif", F, 8, 8, "GrupName Group Lletres", Forge, Ready},
         // Catedral
-        {"pal01.cat", C, 0, 0, "Catedral", Precalc, ToCome},
+        {"pal01.cat", C, 0, 0, "Catedral", Precalc, Ready},
         {"catedral.3ds", M, 0, 0, "Catedral", Forge, Ready},
         {"c_pedra.gif", P, 256, 256, "Catedral", Forge, Ready},
         {"c_rajol.gif", P, 256, 256, "Catedral", Forge, Ready},
@@ -67,8 +67,8 @@ const std::vector<ManifestEntry>& manifest() {
         // Foc
         {"Foc1.gif", P, 320, 200, "Foc", Forge, Ready},
         // TunnelMo
-        {"pal01.tun", C, 0, 0, "TunnelMo", Precalc, ToCome},
-        {"trans01.tun", T, 0, 0, "TunnelMo", Precalc, ToCome},
+        {"pal01.tun", C, 0, 0, "TunnelMo", Precalc, Ready},
+        {"trans01.tun", T, 0, 0, "TunnelMo", Precalc, Ready},
         {"tunnel.3ds", M, 0, 0, "TunnelMo", Forge, Ready},
         {"t_maons.gif", P, 256, 256, "TunnelMo", Forge, Ready},
         {"t_pedra.gif", P, 256, 256, "TunnelMo", Forge, Ready},

@@ -1,0 +1,248 @@
+#include "effects/catedral/catedral.h"
+
+#include "assets/data_source.h"
+#include "assets/files.h"
+#include "assets/palette.h"
+#include "core/loading_bar.h"
+#include "core/random.h"
+#include "effects/common/model_textures.h"
+#include "render/render_list.h"
+#include "scene3d/track.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr const char* kPaletteFile = "pal01.cat";
+constexpr const char* kModelFile = "catedral.3ds";
+constexpr float kEndClock = 1650.0f;
+constexpr float kGrowthEnd = 50.0f;
+constexpr int32_t kPrecalcColours = 6400;
+constexpr int kFalloffSide = 64;
+constexpr uint32_t kFalloffCentre = 65280; // falls to 0 at distance 63.75
+
+// Nearest integer, halves to even, for 0 <= v < 2^22: adding 1.5 x 2^23 leaves no bits for a
+// fraction, so the float addition itself rounds (as lrint would, without the library call).
+inline int roundHalfEven(float v) {
+    return int((v + 12582912.0f) - 12582912.0f);
+}
+} // namespace
+
+void lightSizes(float t, float p, float flicker, float s[kCatedralLights]) {
+    const bool growing = t < kGrowthEnd;
+    s[0] = growing ? 0.04f * t : p + 2.0f;
+    s[1] = growing ? 0.02f * t : p + 1.0f;
+    s[2] = flicker;
+    s[3] = growing ? 0.02f * t : p + 1.0f;
+    s[4] = growing ? 0.02f * t : p + 1.5f;
+    s[5] = growing ? 0.06666667f * t : p + 3.0f;
+    s[6] = growing ? 0.04f * t : p + 2.0f;
+    s[7] = growing ? 0.06666667f * t : p + 3.0f;
+}
+
+void CatedralPulse::update(float t, std::atomic<int32_t>& syncEvent) {
+    if (t < kGrowthEnd) return; // an event stays pending until then
+    if (int32_t event = syncEvent.exchange(0, std::memory_order_relaxed); event != 0) {
+        length = event;
+        elapsed = 0;
+        active = 1;
+        start = t;
+    }
+    if (active != 1) return;
+    elapsed = int32_t(t - start);
+    const int32_t e = elapsed, d = length;
+    if (e < d) {
+        level = 2.0f * float(e) / float(d);
+    } else if (e < 2 * d) {
+        level = 2.0f - 2.0f * float(e - d) / float(d);
+    } else {
+        level = 0.0f;
+        active = 0;
+        elapsed = 0;
+    }
+}
+
+void GlowData::buildTable(const uint8_t* palette, const uint8_t g[3]) {
+    table.assign(256 * 256, 0);
+    const NearestSearch search(palette, 256);
+    for (int i = 0; i < 256; ++i) {
+        const float f = float(i) * 0.0052083335f; // i / 192: row 192 keeps every colour
+        for (int j = 0; j < 256; ++j) {
+            float c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::trunc((float(palette[3 * j + k]) - float(g[k])) * f + float(g[k]));
+            table[size_t(i * 256 + j)] = uint8_t(search.find(c[0], c[1], c[2]));
+        }
+    }
+}
+
+void GlowData::buildRays(float scaleX, float scaleY) {
+    pixelRays.resize(2 * size_t(kGlowPixels));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            pixelRays[2 * size_t(y * 320 + x)] = float(x - 160) / scaleX;
+            pixelRays[2 * size_t(y * 320 + x) + 1] = float(100 - y) / scaleY;
+        }
+}
+
+void GlowData::buildFalloff() {
+    falloff.resize(size_t(kFalloffSide * kFalloffSide * kFalloffSide));
+    for (int a = 0; a < kFalloffSide; ++a)
+        for (int b = 0; b < kFalloffSide; ++b)
+            for (int c = 0; c < kFalloffSide; ++c) {
+                const long double d = std::sqrt((long double)(a * a + b * b + c * c));
+                const long r = std::lround(1024.0L * d);
+                falloff[size_t(a * 4096 + b * 64 + c)] =
+                    uint16_t(kFalloffCentre - uint32_t(std::min<long>(r, kFalloffCentre)));
+            }
+}
+
+void GlowData::release() {
+    table = {};
+    pixelRays = {};
+    falloff = {};
+}
+
+void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLights],
+                    const uint8_t* frame, const float* depth, uint8_t* out) {
+    // Lamps of size 0 (or any scale that is not finite) add nothing: left out once per frame.
+    CameraLight lit[kCatedralLights];
+    int litCount = 0;
+    for (int k = 0; k < kCatedralLights; ++k)
+        if (std::isfinite(lights[k].scale)) lit[litCount++] = lights[k];
+
+    const uint16_t* falloff = glow.falloff.data();
+    const uint8_t* table = glow.table.data();
+    for (int p = 0; p < kGlowPixels; p += 2) {
+        const float z = 65536.0f / depth[p];
+        const float px = z * glow.pixelRays[2 * size_t(p)];
+        const float py = z * glow.pixelRays[2 * size_t(p) + 1];
+        uint32_t sum = 0;
+        for (int k = 0; k < litCount; ++k) {
+            const CameraLight& l = lit[k];
+            // round() >= 64 exactly when the value is >= 63.5 (halves go to even: 64); the
+            // negated tests also drop NaN. Depth first: it needs no ray.
+            const float fc = std::fabs((z - l.z) * l.scale);
+            if (!(fc < 63.5f)) continue;
+            const float fa = std::fabs((px - l.x) * l.scale);
+            if (!(fa < 63.5f)) continue;
+            const float fb = std::fabs((py - l.y) * l.scale);
+            if (!(fb < 63.5f)) continue;
+            sum += falloff[roundHalfEven(fa) * 4096 + roundHalfEven(fb) * 64 + roundHalfEven(fc)];
+        }
+        const uint8_t* row = table + (std::min<uint32_t>(sum, 65535) >> 8) * 256;
+        out[p] = row[frame[p]];
+        out[p + 1] = row[frame[p + 1]];
+    }
+}
+
+int32_t collectTexturedMeshes(Scene3D& model, MeshObject* meshes, int32_t capacity) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < model.objectCount && count < capacity; ++i) {
+        const ObjectEntry& e = model.objects[size_t(i)];
+        if (e.kind != ObjectKind::Mesh || e.mappingListAt == 0) continue;
+        prepareMesh(model, i, meshes[count]);
+        ++count;
+    }
+    return count;
+}
+
+void Catedral::load() {
+    palette = readPalette(dataSource.pathFor(kPaletteFile), dataSource.offsetOf(kPaletteFile));
+    model.loadFile(dataSource.pathFor(kModelFile), dataSource.offsetOf(kModelFile),
+                   dataSource.sizeOf(kModelFile));
+    loadModelTextures(model, bitmaps, palette);
+    cameraPosition = model.readTrack("Camera01", TrackType::Position);
+    cameraTarget = model.readTrack("Camera01", TrackType::Target);
+    cameraRoll = model.readTrack("Camera01", TrackType::Roll);
+    meshCount = collectTexturedMeshes(model, meshes, kCatedralMeshes);
+    for (int k = 0; k < kCatedralLights; ++k) {
+        std::snprintf(nameBuffer, sizeof nameBuffer, "LIGHT%02d", k + 1);
+        lightTracks[k] = model.readTrack(nameBuffer, TrackType::Position);
+    }
+    glowPalette = palette;
+    // The long computations each lengthen the loading bar.
+    progressStep();
+    glow.buildTable(glowPalette, glowColour);
+    progressStep();
+    glow.buildRays(glowScaleX, glowScaleY);
+    progressStep();
+    progressStep();
+    glow.buildFalloff();
+}
+
+void Catedral::precalc() {
+    auto* out = static_cast<uint8_t*>(allocBlock(1, kPaletteBytes));
+    model.loadFile(dataSource.pathFor(kModelFile), dataSource.offsetOf(kModelFile),
+                   dataSource.sizeOf(kModelFile));
+    reduceModelPalette(model, kPrecalcColours, out);
+    std::snprintf(nameBuffer, sizeof nameBuffer, "%s", kPaletteFile);
+    writePalette(out, dataSource.pathFor(nameBuffer), 0);
+    freeBlock(out);
+    model.unload();
+}
+
+void Catedral::start() {
+    initModelView(target, {focal, nearPlane, farPlane, scaleX, scaleY}, buffers[0]);
+    target.bindTarget();
+    bindModelTextures(target, model, bitmaps);
+    model.unload();
+    syncEvent.store(0, std::memory_order_relaxed);
+    pulse = {};
+}
+
+void Catedral::drawFrame() {
+    const float t = ShowClock;
+    if (t >= kEndClock) {
+        finished = 1; // the previous picture stays on screen
+        return;
+    }
+    const int32_t f = int32_t(t);
+    camera = cameraMatrixAt(f, cameraPosition, cameraTarget, cameraRoll, TrackMode::Repeat);
+
+    // a in degrees from a fresh draw every frame.
+    const float a = std::trunc(float(showRandom() % 360) * t);
+    const float flicker = std::sin(a * 6.2831855f * 0.0027777778f) * 0.5f + 3.0f;
+    pulse.update(t, syncEvent);
+    float sizes[kCatedralLights];
+    lightSizes(t, pulse.level, flicker, sizes);
+    for (int k = 0; k < kCatedralLights; ++k)
+        lightPositions[k] = evalVector(lightTracks[k], f, TrackMode::Repeat);
+
+    renderList.beginFrame();
+    renderList.setCamera(camera);
+    for (int32_t i = 0; i < meshCount; ++i) {
+        const MeshObject& m = meshes[i];
+        if (renderList.testBox(m) == OutAll) continue;
+        renderList.setFaceAttributes(uintptr_t(m.faceData), m.faceDataSize);
+        renderList.addMesh(m.faceCount, m.faces, m.vertexCount, m.vertices,
+                           attributeWord(ModePerspectiveDepth, CullKeepPositive));
+    }
+    for (int k = 0; k < kCatedralLights; ++k) {
+        const Vector3 c = transformPoint(camera, lightPositions[k]); // without the y scale
+        // A lamp of size 0 gets an infinite scale, which the glow pass leaves out.
+        const float scale = sizes[k] != 0.0f ? 1.0f / sizes[k] : INFINITY;
+        cameraLights[k] = {c.x, c.y, c.z, scale};
+    }
+    target.clearDepth(65536.0f / farPlane);
+    target.renderFaces(renderList);
+    applyLightGlow(glow, cameraLights, buffers[0], target.depth, ScreenBuffer8);
+}
+
+void Catedral::release() {
+    for (MeshObject& m : meshes)
+        m.release();
+    meshCount = 0;
+    for (Track** track : {&cameraPosition, &cameraTarget, &cameraRoll}) {
+        delete *track;
+        *track = nullptr;
+    }
+    for (Track*& track : lightTracks) {
+        delete track;
+        track = nullptr;
+    }
+    glow.release();
+    target.releaseTarget();
+    model.unload();
+}

@@ -1,0 +1,132 @@
+#include "effects/catedral/catedral.h"
+
+#include "scene3d/model_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace chunk3ds;
+
+// Event 20 heard at frame 100: a triangle of 20 frames up and 20 down, over at 140.
+TEST(CatedralPulse, Event20AtFrame100) {
+    std::atomic<int32_t> syncEvent{20};
+    CatedralPulse pulse;
+    const struct {
+        float t, level;
+        int32_t active;
+    } cases[] = {{100, 0, 1}, {110, 1, 1}, {120, 2, 1}, {130, 1, 1}, {140, 0, 0}};
+    for (const auto& c : cases) {
+        pulse.update(c.t, syncEvent);
+        EXPECT_FLOAT_EQ(pulse.level, c.level) << "t = " << c.t;
+        EXPECT_EQ(pulse.active, c.active) << "t = " << c.t;
+        EXPECT_EQ(syncEvent.load(), 0);
+    }
+}
+
+TEST(CatedralPulse, EventBeforeFrame50WaitsForIt) {
+    std::atomic<int32_t> syncEvent{24};
+    CatedralPulse pulse;
+    pulse.update(49.9f, syncEvent);
+    EXPECT_EQ(pulse.active, 0);
+    EXPECT_EQ(syncEvent.load(), 24);
+    pulse.update(50.0f, syncEvent);
+    EXPECT_EQ(pulse.active, 1);
+    EXPECT_EQ(pulse.length, 24);
+}
+
+// Lamps 4, 5 and 7 jump when the growth ends; the others meet their pulse sizes.
+TEST(CatedralLights, SizesJumpBetweenFrames49And50) {
+    float before[kCatedralLights], after[kCatedralLights];
+    lightSizes(49.0f, 0.0f, 3.0f, before);
+    lightSizes(50.0f, 0.0f, 3.0f, after);
+    EXPECT_NEAR(before[4], 0.98f, 1e-6f);
+    EXPECT_NEAR(before[5], 3.2666667f, 1e-6f);
+    EXPECT_NEAR(before[7], 3.2666667f, 1e-6f);
+    EXPECT_FLOAT_EQ(after[4], 1.5f);
+    EXPECT_FLOAT_EQ(after[5], 3.0f);
+    EXPECT_FLOAT_EQ(after[7], 3.0f);
+    EXPECT_FLOAT_EQ(after[0], 2.0f);
+    EXPECT_FLOAT_EQ(after[2], 3.0f); // the flicker lamp
+}
+
+namespace {
+// Every pixel at camera depth 128 (exact in the depth buffer); the colour table gives each pixel
+// its glow level, so the output reads the level directly.
+struct GlowFixture : ::testing::Test {
+    GlowData glow;
+    std::vector<uint8_t> frame = std::vector<uint8_t>(kGlowPixels, 7);
+    std::vector<float> depth = std::vector<float>(kGlowPixels, 512.0f);
+    std::vector<uint8_t> out = std::vector<uint8_t>(kGlowPixels, 0);
+    CameraLight lights[kCatedralLights];
+    static constexpr int kCentre = 100 * 320 + 160; // ray (0, 0): the point (0, 0, 128)
+
+    void SetUp() override {
+        glow.buildRays(312.5f, 195.3125f);
+        glow.buildFalloff();
+        glow.table.resize(65536);
+        for (int i = 0; i < 65536; ++i)
+            glow.table[size_t(i)] = uint8_t(i >> 8);
+        for (CameraLight& l : lights)
+            l = {0, 0, 0, INFINITY}; // size 0
+    }
+    int levelAtCentre() {
+        applyLightGlow(glow, lights, frame.data(), depth.data(), out.data());
+        EXPECT_EQ(out[kCentre], out[kCentre + 1]); // the pair shares its level
+        return out[kCentre];
+    }
+};
+} // namespace
+
+TEST_F(GlowFixture, FalloffTableEnds) {
+    EXPECT_EQ(glow.falloff[0], 65280);
+    EXPECT_EQ(glow.falloff[63], 768);                // 65280 - 1024 x 63
+    EXPECT_EQ(glow.falloff[63 * 4096 + 63 * 64], 0); // beyond 63.75
+}
+
+// Distance along z in light-size units (scale 1), and the level it gives: rounding halves
+// to even, 63.5 and more reaches nothing.
+TEST_F(GlowFixture, OneLampAlongOneAxis) {
+    const struct {
+        float distance;
+        int level;
+    } cases[] = {{0, 255}, {62.5f, 7}, {63.4f, 3}, {63.5f, 0}, {80, 0}};
+    for (const auto& c : cases) {
+        lights[0] = {0, 0, 128 - c.distance, 1.0f};
+        EXPECT_EQ(levelAtCentre(), c.level) << "distance " << c.distance;
+    }
+}
+
+TEST_F(GlowFixture, SeveralLampsSaturateAtTheBrightestLevel) {
+    lights[0] = {0, 0, 128, 1.0f};
+    lights[1] = {0, 0, 128, 0.5f};
+    EXPECT_EQ(levelAtCentre(), 255);
+}
+
+TEST_F(GlowFixture, LampOfSizeZeroAddsNothing) {
+    lights[0] = {0, 0, 128, INFINITY};
+    EXPECT_EQ(levelAtCentre(), 0);
+}
+
+// A mapped mesh "Tri" and an unmapped "Bare": only "Tri" is drawn.
+TEST(CatedralMeshes, MeshWithoutMappingIsLeftOut) {
+    auto mesh = [](const std::string& name, bool mapped) {
+        Bytes3ds parts =
+            join({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), faceList({{0, 1, 2, 0}})});
+        if (mapped) parts = join({parts, mappingList({{0, 0}, {1, 0}, {0, 1}})});
+        return objectBlock(name, {chunk(TriMesh, {parts})});
+    };
+    const Bytes3ds node =
+        chunk(TrackInfo, {nodeName("Tri"), trackKeys(PositionKeys, {{0, 0, {}, {0, 0, 0}}}),
+                          trackKeys(RotationKeys, {{0, 0, {}, {0, 0, 0, 1}}}),
+                          trackKeys(ScaleKeys, {{0, 0, {}, {1, 1, 1}}})});
+    const Bytes3ds file = chunk(Main, {chunk(ObjectMesh, {mesh("Bare", false), mesh("Tri", true)}),
+                                       chunk(KeyframerData, {frames(0, 100), node})});
+    Scene3D model;
+    model.loadMemory(file.data(), uint32_t(file.size()));
+    MeshObject meshes[2];
+    ASSERT_EQ(collectTexturedMeshes(model, meshes, 2), 1);
+    EXPECT_EQ(meshes[0].faceCount, 1u);
+    EXPECT_NE(meshes[0].faceData, nullptr);
+}
