@@ -132,7 +132,7 @@ BENCHMARK(GrupNameFrame);
 
 // Catedral's glow pass over a room 40..400 units deep, the eight lamps of a pulse's peak
 // floating in front of the camera: many pixels within reach of several lamps.
-void CatedralGlow(benchmark::State& state) {
+template <auto pass> void CatedralGlow(benchmark::State& state) {
     GlowData glow;
     glow.buildRays(312.5f, 195.3125f);
     glow.buildFalloff();
@@ -146,10 +146,11 @@ void CatedralGlow(benchmark::State& state) {
         lights[k] = {float(k * 30 - 105), float(k % 3 * 20 - 20), float(60 + 25 * k),
                      1.0f / (k % 2 ? 3.0f : 4.0f)};
     for (auto _ : state) {
-        applyLightGlow(glow, lights, frame.data(), depth.data(), out.data());
+        pass(glow, lights, frame.data(), depth.data(), out.data());
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(CatedralGlow);
+BENCHMARK(CatedralGlow<applyLightGlow>)->Name("CatedralGlow");
+BENCHMARK(CatedralGlow<applyLightGlowPlain>)->Name("CatedralGlowPlain");
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace chunk3ds;
@@ -107,6 +109,47 @@ TEST_F(GlowFixture, SeveralLampsSaturateAtTheBrightestLevel) {
 TEST_F(GlowFixture, LampOfSizeZeroAddsNothing) {
     lights[0] = {0, 0, 128, INFINITY};
     EXPECT_EQ(levelAtCentre(), 0);
+}
+
+// The fast pass skips the pairs outside each lamp's reach: it must write exactly what the plain
+// twin writes. Random rooms (slanted planes, noise, the far clear depth and a few broken depths)
+// and random lamps: near, behind and beside the camera, beyond the screen edges, tiny, huge, of
+// size 0, and piled up so that sums saturate. The table and colours are random too.
+TEST_F(GlowFixture, FastPassMatchesPlainTwin) {
+    std::mt19937 rng(1234);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    for (uint8_t& v : glow.table)
+        v = uint8_t(rng());
+    for (uint8_t& c : frame)
+        c = uint8_t(rng());
+    std::vector<uint8_t> plain(kGlowPixels);
+    for (int round = 0; round < 300; ++round) {
+        const float base = uniform(2, 400), slopeX = uniform(-2, 2), slopeY = uniform(-2, 2);
+        for (int p = 0; p < kGlowPixels; ++p) {
+            float z = base + slopeX * float(p % 320) + slopeY * float(p / 320) + uniform(0, 3);
+            const uint32_t pick = rng() % 1000;
+            if (z < 1 || pick < 100) z = 65536; // the far clear depth
+            depth[size_t(p)] = pick == 100 ? 0.0f : pick == 101 ? -3.0f : 65536.0f / z;
+        }
+        for (CameraLight& l : lights) {
+            const float size =
+                std::array<float, 6>{0.0f, 1e-3f, 1.0f, 3.5f, 5.0f, 1e4f}[rng() % 6] *
+                uniform(0.5f, 1.5f);
+            const float z = uniform(-300, 700);
+            // Often straight on the ray through a random pixel, so that the lamp lights something.
+            const float reachX = rng() % 2 ? z * 0.6f : uniform(-900, 900);
+            l = {reachX + uniform(-200, 200), uniform(-400, 400), z,
+                 size != 0.0f ? 1.0f / size : INFINITY};
+        }
+        if (round % 10 == 0) // piled up at one spot: the sum saturates
+            for (CameraLight& l : lights)
+                l = {0, 0, base, 1.0f / 4.0f};
+        applyLightGlowPlain(glow, lights, frame.data(), depth.data(), plain.data());
+        applyLightGlow(glow, lights, frame.data(), depth.data(), out.data());
+        ASSERT_EQ(out, plain) << "round " << round;
+    }
 }
 
 // A mapped mesh "Tri" and an unmapped "Bare": only "Tri" is drawn.

@@ -9,6 +9,7 @@
 #include "render/render_list.h"
 #include "scene3d/track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -104,8 +105,109 @@ void GlowData::release() {
     falloff = {};
 }
 
+namespace {
+// The rectangle of pixel pairs a lamp can light: even columns x0..x1 and rows y0..y1.
+struct LampReach {
+    int x0, x1, y0, y1;
+};
+
+// Outside its rectangle one of a lamp's per-axis tests always fails, so skipping those pairs
+// changes nothing. A passing test bounds |z - lamp z| and |x - lamp x| (likewise y) by 63.5
+// sizes up to float rounding; the bounds are widened far beyond that rounding and then looked
+// up in the ray table itself, so a pair's inclusion never hangs on a rounding. A lamp whose
+// reach touches the camera plane (or that is not finite) covers the whole screen. The ray
+// table is the one buildRays makes: x depends on the column only, y on the row only.
+LampReach lampReach(const float* rays, const CameraLight& l) {
+    const LampReach whole{0, 318, 0, 199};
+    const double reach = 63.5 / std::fabs(double(l.scale)) * 1.001;
+    const double zLow = double(l.z) - reach, zHigh = double(l.z) + reach;
+    if (!(zLow > 0.0) || !std::isfinite(zHigh) || !std::isfinite(l.x) || !std::isfinite(l.y))
+        return whole;
+    // The camera-space range c ± reach seen along rays at depths zLow..zHigh.
+    auto rayRange = [&](double c, double& low, double& high) {
+        const double margin = 1e-5 * (std::fabs(c) + reach) + 1e-30;
+        const double a = c - reach - margin, b = c + reach + margin;
+        low = std::min(a / zLow, a / zHigh);
+        high = std::max(b / zLow, b / zHigh);
+        low -= 1e-6 * std::fabs(low) + 1e-30;
+        high += 1e-6 * std::fabs(high) + 1e-30;
+    };
+    double xLow, xHigh, yLow, yHigh;
+    rayRange(l.x, xLow, xHigh);
+    rayRange(l.y, yLow, yHigh);
+    LampReach r{320, -2, 200, -1}; // empty until a column and a row are found
+    for (int x = 0; x < 320; x += 2) {
+        const double ray = rays[2 * x];
+        if (ray >= xLow && ray <= xHigh) r.x0 = std::min(r.x0, x), r.x1 = std::max(r.x1, x);
+    }
+    for (int y = 0; y < 200; ++y) {
+        const double ray = rays[2 * y * 320 + 1];
+        if (ray >= yLow && ray <= yHigh) r.y0 = std::min(r.y0, y), r.y1 = std::max(r.y1, y);
+    }
+    return r;
+}
+} // namespace
+
 void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLights],
                     const uint8_t* frame, const float* depth, uint8_t* out) {
+    // Lamps of size 0 (or any scale that is not finite) add nothing: left out once per frame,
+    // as are lamps whose rectangle is empty.
+    CameraLight lit[kCatedralLights];
+    LampReach reach[kCatedralLights];
+    int litCount = 0;
+    const float* rays = glow.pixelRays.data();
+    for (int k = 0; k < kCatedralLights; ++k) {
+        if (!std::isfinite(lights[k].scale)) continue;
+        const LampReach r = lampReach(rays, lights[k]);
+        if (r.x0 > r.x1 || r.y0 > r.y1) continue;
+        lit[litCount] = lights[k];
+        reach[litCount++] = r;
+    }
+
+    const uint16_t* falloff = glow.falloff.data();
+    const uint8_t* table = glow.table.data();
+    float zs[320], xs[320]; // per pair of the row: camera z and x (at the pair's even index)
+    uint32_t sums[320];
+    for (int y = 0; y < 200; ++y) {
+        const int row = y * 320;
+        int first = 320, last = -2; // the pairs of this row some lamp can reach
+        for (int k = 0; k < litCount; ++k)
+            if (y >= reach[k].y0 && y <= reach[k].y1) {
+                first = std::min(first, reach[k].x0);
+                last = std::max(last, reach[k].x1);
+            }
+        for (int x = first; x <= last; x += 2) {
+            zs[x] = 65536.0f / depth[row + x];
+            xs[x] = zs[x] * rays[2 * (row + x)];
+            sums[x] = 0;
+        }
+        const float rayY = rays[2 * row + 1];
+        for (int k = 0; k < litCount; ++k) {
+            if (y < reach[k].y0 || y > reach[k].y1) continue;
+            const CameraLight l = lit[k];
+            for (int x = reach[k].x0; x <= reach[k].x1; x += 2) {
+                // The same tests as the plain pass, depth first: it needs no ray.
+                const float fc = std::fabs((zs[x] - l.z) * l.scale);
+                if (!(fc < 63.5f)) continue;
+                const float fa = std::fabs((xs[x] - l.x) * l.scale);
+                if (!(fa < 63.5f)) continue;
+                const float fb = std::fabs((zs[x] * rayY - l.y) * l.scale);
+                if (!(fb < 63.5f)) continue;
+                sums[x] +=
+                    falloff[roundHalfEven(fa) * 4096 + roundHalfEven(fb) * 64 + roundHalfEven(fc)];
+            }
+        }
+        for (int x = 0; x < 320; x += 2) {
+            const uint32_t sum = x >= first && x <= last ? sums[x] : 0;
+            const uint8_t* levels = table + (std::min<uint32_t>(sum, 65535) >> 8) * 256;
+            out[row + x] = levels[frame[row + x]];
+            out[row + x + 1] = levels[frame[row + x + 1]];
+        }
+    }
+}
+
+void applyLightGlowPlain(const GlowData& glow, const CameraLight lights[kCatedralLights],
+                         const uint8_t* frame, const float* depth, uint8_t* out) {
     // Lamps of size 0 (or any scale that is not finite) add nothing: left out once per frame.
     CameraLight lit[kCatedralLights];
     int litCount = 0;

@@ -9,7 +9,7 @@
 //   lightSizes(t, pulse, flicker, sizes)   the eight lamp sizes of a frame
 //   CatedralPulse::update(t, syncEvent)    the pulse's level, restarted by a pending event
 //   GlowData::build(palette)               colour table, pixel rays and falloff (at load)
-//   applyLightGlow(glow, lights, ...)      the per-pixel lighting of one frame
+//   applyLightGlow(glow, lights, ...)      the per-pixel lighting of one frame (and its plain twin)
 //   collectTexturedMeshes(model, ...)      the meshes drawn: those with mapping coordinates
 #include "core/scene.h"
 #include "render/render_target.h"
@@ -57,9 +57,13 @@ struct GlowData {
     void release();
 };
 
-// Lights the frame (320x200, depth 65536/z per pixel) into out, one level per pixel pair.
+// Lights the frame (320x200, depth 65536/z per pixel) into out, one level per pixel pair. Each
+// lamp visits only the pairs it can reach; the output is byte for byte that of the plain twin,
+// which visits every pair with every lamp.
 void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLights],
                     const uint8_t* frame, const float* depth, uint8_t* out);
+void applyLightGlowPlain(const GlowData& glow, const CameraLight lights[kCatedralLights],
+                         const uint8_t* frame, const float* depth, uint8_t* out);
 
 // Prepares every mesh with mapping coordinates into meshes (at most capacity) in directory
 // order; returns their number. Meshes without a "Mappings list" are not drawn.
