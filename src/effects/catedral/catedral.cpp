@@ -106,36 +106,38 @@ void GlowData::release() {
 }
 
 namespace {
-// The rectangle of pixel pairs a lamp can light: even columns x0..x1 and rows y0..y1.
+// The camera-space range c ± reach seen along rays at depths zLow..zHigh (0 < zLow): the ray
+// range outside which a point within reach cannot lie. Widened far beyond float rounding, so
+// that no pair's inclusion hangs on a rounding.
+void rayRange(double c, double reach, double zLow, double zHigh, double& low, double& high) {
+    const double margin = 1e-5 * (std::fabs(c) + reach) + 1e-30;
+    const double a = c - reach - margin, b = c + reach + margin;
+    low = std::min(a / zLow, a / zHigh);
+    high = std::max(b / zLow, b / zHigh);
+    low -= 1e-6 * std::fabs(low) + 1e-30;
+    high += 1e-6 * std::fabs(high) + 1e-30;
+}
+
+// What a lamp can reach: camera z in zLow..zHigh, pixel pairs in even columns x0..x1 and rows
+// y0..y1. Outside that, one of its per-axis tests always fails, so skipping changes nothing: a
+// passing test bounds |z - lamp z| (likewise x, y) by 63.5 sizes up to float rounding, and
+// reach is 63.5 sizes widened by a thousandth. A lamp whose reach touches the camera plane
+// (or that is not finite) covers the whole screen. The ray table is the one buildRays makes:
+// x depends on the column only, y on the row only.
 struct LampReach {
+    double reach, zLow, zHigh;
     int x0, x1, y0, y1;
 };
 
-// Outside its rectangle one of a lamp's per-axis tests always fails, so skipping those pairs
-// changes nothing. A passing test bounds |z - lamp z| and |x - lamp x| (likewise y) by 63.5
-// sizes up to float rounding; the bounds are widened far beyond that rounding and then looked
-// up in the ray table itself, so a pair's inclusion never hangs on a rounding. A lamp whose
-// reach touches the camera plane (or that is not finite) covers the whole screen. The ray
-// table is the one buildRays makes: x depends on the column only, y on the row only.
 LampReach lampReach(const float* rays, const CameraLight& l) {
-    const LampReach whole{0, 318, 0, 199};
     const double reach = 63.5 / std::fabs(double(l.scale)) * 1.001;
-    const double zLow = double(l.z) - reach, zHigh = double(l.z) + reach;
-    if (!(zLow > 0.0) || !std::isfinite(zHigh) || !std::isfinite(l.x) || !std::isfinite(l.y))
-        return whole;
-    // The camera-space range c ± reach seen along rays at depths zLow..zHigh.
-    auto rayRange = [&](double c, double& low, double& high) {
-        const double margin = 1e-5 * (std::fabs(c) + reach) + 1e-30;
-        const double a = c - reach - margin, b = c + reach + margin;
-        low = std::min(a / zLow, a / zHigh);
-        high = std::max(b / zLow, b / zHigh);
-        low -= 1e-6 * std::fabs(low) + 1e-30;
-        high += 1e-6 * std::fabs(high) + 1e-30;
-    };
+    LampReach r{reach, double(l.z) - reach, double(l.z) + reach, 0, 318, 0, 199};
+    if (!(r.zLow > 0.0) || !std::isfinite(r.zHigh) || !std::isfinite(l.x) || !std::isfinite(l.y))
+        return r;
     double xLow, xHigh, yLow, yHigh;
-    rayRange(l.x, xLow, xHigh);
-    rayRange(l.y, yLow, yHigh);
-    LampReach r{320, -2, 200, -1}; // empty until a column and a row are found
+    rayRange(l.x, reach, r.zLow, r.zHigh, xLow, xHigh);
+    rayRange(l.y, reach, r.zLow, r.zHigh, yLow, yHigh);
+    r.x0 = 320, r.x1 = -2, r.y0 = 200, r.y1 = -1; // empty until a column and a row are found
     for (int x = 0; x < 320; x += 2) {
         const double ray = rays[2 * x];
         if (ray >= xLow && ray <= xHigh) r.x0 = std::min(r.x0, x), r.x1 = std::max(r.x1, x);
@@ -163,6 +165,14 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
         lit[litCount] = lights[k];
         reach[litCount++] = r;
     }
+    // The rays of the even columns; rising (as buildRays makes them), a row's columns within a
+    // ray range are found by bisection.
+    float columnRays[160];
+    bool rising = true;
+    for (int i = 0; i < 160; ++i) {
+        columnRays[i] = rays[4 * i];
+        if (i > 0 && !(columnRays[i] >= columnRays[i - 1])) rising = false;
+    }
 
     const uint16_t* falloff = glow.falloff.data();
     const uint8_t* table = glow.table.data();
@@ -176,16 +186,36 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
                 first = std::min(first, reach[k].x0);
                 last = std::max(last, reach[k].x1);
             }
+        float zMin = INFINITY, zMax = -INFINITY; // of the row's pairs; a NaN z lights nothing
         for (int x = first; x <= last; x += 2) {
-            zs[x] = 65536.0f / depth[row + x];
-            xs[x] = zs[x] * rays[2 * (row + x)];
+            const float z = 65536.0f / depth[row + x];
+            zs[x] = z;
+            xs[x] = z * rays[2 * (row + x)];
             sums[x] = 0;
+            if (z < zMin) zMin = z;
+            if (z > zMax) zMax = z;
         }
         const float rayY = rays[2 * row + 1];
         for (int k = 0; k < litCount; ++k) {
-            if (y < reach[k].y0 || y > reach[k].y1) continue;
+            const LampReach& r = reach[k];
+            if (y < r.y0 || y > r.y1) continue;
+            // Only the depths this row holds: the lamp may miss the row, or reach fewer columns.
+            const double zLow = std::max(r.zLow, double(zMin)),
+                         zHigh = std::min(r.zHigh, double(zMax));
+            if (!(zLow <= zHigh)) continue;
             const CameraLight l = lit[k];
-            for (int x = reach[k].x0; x <= reach[k].x1; x += 2) {
+            int x0 = r.x0, x1 = r.x1;
+            if (rising && zLow > 0.0 && std::isfinite(zHigh) && std::isfinite(l.x)) {
+                double low, high;
+                rayRange(l.x, r.reach, zLow, zHigh, low, high);
+                const float* begin = std::lower_bound(columnRays, columnRays + 160, low,
+                                                      [](float a, double b) { return a < b; });
+                const float* end = std::upper_bound(columnRays, columnRays + 160, high,
+                                                    [](double a, float b) { return a < b; });
+                x0 = std::max(x0, 2 * int(begin - columnRays));
+                x1 = std::min(x1, 2 * int(end - columnRays) - 2);
+            }
+            for (int x = x0; x <= x1; x += 2) {
                 // The same tests as the plain pass, depth first: it needs no ray.
                 const float fc = std::fabs((zs[x] - l.z) * l.scale);
                 if (!(fc < 63.5f)) continue;
