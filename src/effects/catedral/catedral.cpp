@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr const char* kPaletteFile = "pal01.cat";
 constexpr const char* kModelFile = "catedral.3ds";
@@ -176,22 +180,24 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
 
     const uint16_t* falloff = glow.falloff.data();
     const uint8_t* table = glow.table.data();
-    float zs[320], xs[320]; // per pair of the row: camera z and x (at the pair's even index)
-    uint32_t sums[320];
+    // Per pair of the row (index x / 2): camera z and x, the lamp's table entry and mask, the sum.
+    float zs[160], xs[160];
+    int32_t entries[160];
+    uint32_t masks[160], sums[160];
     for (int y = 0; y < 200; ++y) {
         const int row = y * 320;
-        int first = 320, last = -2; // the pairs of this row some lamp can reach
+        int first = 160, last = -1; // the pairs of this row some lamp can reach
         for (int k = 0; k < litCount; ++k)
             if (y >= reach[k].y0 && y <= reach[k].y1) {
-                first = std::min(first, reach[k].x0);
-                last = std::max(last, reach[k].x1);
+                first = std::min(first, reach[k].x0 / 2);
+                last = std::max(last, reach[k].x1 / 2);
             }
         float zMin = INFINITY, zMax = -INFINITY; // of the row's pairs; a NaN z lights nothing
-        for (int x = first; x <= last; x += 2) {
-            const float z = 65536.0f / depth[row + x];
-            zs[x] = z;
-            xs[x] = z * rays[2 * (row + x)];
-            sums[x] = 0;
+        for (int i = first; i <= last; ++i) {
+            const float z = 65536.0f / depth[row + 2 * i];
+            zs[i] = z;
+            xs[i] = z * rays[2 * (row + 2 * i)];
+            sums[i] = 0;
             if (z < zMin) zMin = z;
             if (z > zMax) zMax = z;
         }
@@ -204,7 +210,7 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
                          zHigh = std::min(r.zHigh, double(zMax));
             if (!(zLow <= zHigh)) continue;
             const CameraLight l = lit[k];
-            int x0 = r.x0, x1 = r.x1;
+            int i0 = r.x0 / 2, i1 = r.x1 / 2;
             if (rising && zLow > 0.0 && std::isfinite(zHigh) && std::isfinite(l.x)) {
                 double low, high;
                 rayRange(l.x, r.reach, zLow, zHigh, low, high);
@@ -212,26 +218,58 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
                                                       [](float a, double b) { return a < b; });
                 const float* end = std::upper_bound(columnRays, columnRays + 160, high,
                                                     [](double a, float b) { return a < b; });
-                x0 = std::max(x0, 2 * int(begin - columnRays));
-                x1 = std::min(x1, 2 * int(end - columnRays) - 2);
+                i0 = std::max(i0, int(begin - columnRays));
+                i1 = std::min(i1, int(end - columnRays) - 1);
             }
-            for (int x = x0; x <= x1; x += 2) {
-                // The same tests as the plain pass, depth first: it needs no ray.
-                const float fc = std::fabs((zs[x] - l.z) * l.scale);
-                if (!(fc < 63.5f)) continue;
-                const float fa = std::fabs((xs[x] - l.x) * l.scale);
-                if (!(fa < 63.5f)) continue;
-                const float fb = std::fabs((zs[x] * rayY - l.y) * l.scale);
-                if (!(fb < 63.5f)) continue;
-                sums[x] +=
-                    falloff[roundHalfEven(fa) * 4096 + roundHalfEven(fb) * 64 + roundHalfEven(fc)];
+            // The plain pass's three tests, without branches: each distance out of reach (or
+            // NaN) looks up row 0 of its axis, and the mask drops the pair unless all three are
+            // within reach. Four pairs at a time where SSE2 is there, the same float steps.
+            int i = i0;
+#if defined(__SSE2__)
+            const __m128 lz = _mm_set1_ps(l.z), lx = _mm_set1_ps(l.x), ly = _mm_set1_ps(l.y),
+                         scale = _mm_set1_ps(l.scale), ry = _mm_set1_ps(rayY),
+                         limit = _mm_set1_ps(63.5f), magic = _mm_set1_ps(12582912.0f),
+                         magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            auto rounded = [&](__m128 v, __m128 within) { // roundHalfEven, 0 out of reach
+                return _mm_cvttps_epi32(
+                    _mm_sub_ps(_mm_add_ps(_mm_and_ps(v, within), magic), magic));
+            };
+            for (; i + 3 <= i1; i += 4) {
+                const __m128 z = _mm_loadu_ps(zs + i);
+                const __m128 fc = _mm_and_ps(_mm_mul_ps(_mm_sub_ps(z, lz), scale), magnitude);
+                const __m128 fa =
+                    _mm_and_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(xs + i), lx), scale), magnitude);
+                const __m128 fb =
+                    _mm_and_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(z, ry), ly), scale), magnitude);
+                const __m128 ma = _mm_cmplt_ps(fa, limit), mb = _mm_cmplt_ps(fb, limit),
+                             mc = _mm_cmplt_ps(fc, limit);
+                const __m128i entry =
+                    _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(rounded(fa, ma), 12),
+                                                _mm_slli_epi32(rounded(fb, mb), 6)),
+                                  rounded(fc, mc));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), entry);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(masks + i),
+                                 _mm_castps_si128(_mm_and_ps(ma, _mm_and_ps(mb, mc))));
             }
+#endif
+            for (; i <= i1; ++i) {
+                const float fc = std::fabs((zs[i] - l.z) * l.scale);
+                const float fa = std::fabs((xs[i] - l.x) * l.scale);
+                const float fb = std::fabs((zs[i] * rayY - l.y) * l.scale);
+                const bool in = (fc < 63.5f) & (fa < 63.5f) & (fb < 63.5f);
+                entries[i] = roundHalfEven(fa < 63.5f ? fa : 0.0f) * 4096 +
+                             roundHalfEven(fb < 63.5f ? fb : 0.0f) * 64 +
+                             roundHalfEven(fc < 63.5f ? fc : 0.0f);
+                masks[i] = in ? ~0u : 0u;
+            }
+            for (int j = i0; j <= i1; ++j)
+                sums[j] += falloff[entries[j]] & masks[j];
         }
-        for (int x = 0; x < 320; x += 2) {
-            const uint32_t sum = x >= first && x <= last ? sums[x] : 0;
+        for (int i = 0; i < 160; ++i) {
+            const uint32_t sum = i >= first && i <= last ? sums[i] : 0;
             const uint8_t* levels = table + (std::min<uint32_t>(sum, 65535) >> 8) * 256;
-            out[row + x] = levels[frame[row + x]];
-            out[row + x + 1] = levels[frame[row + x + 1]];
+            out[row + 2 * i] = levels[frame[row + 2 * i]];
+            out[row + 2 * i + 1] = levels[frame[row + 2 * i + 1]];
         }
     }
 }
