@@ -137,11 +137,17 @@ TEST_F(GlowFixture, FastPassMatchesPlainTwin) {
             const float size =
                 std::array<float, 6>{0.0f, 1e-3f, 1.0f, 3.5f, 5.0f, 1e4f}[rng() % 6] *
                 uniform(0.5f, 1.5f);
-            const float z = uniform(-300, 700);
-            // Often straight on the ray through a random pixel, so that the lamp lights something.
-            const float reachX = rng() % 2 ? z * 0.6f : uniform(-900, 900);
-            l = {reachX + uniform(-200, 200), uniform(-400, 400), z,
-                 size != 0.0f ? 1.0f / size : INFINITY};
+            const float scale = size != 0.0f ? 1.0f / size : INFINITY;
+            if (rng() % 2) { // anywhere, also behind the camera and beyond the screen edges
+                l = {uniform(-900, 900), uniform(-400, 400), uniform(-300, 700), scale};
+                continue;
+            }
+            // Up to 70 sizes from the surface seen at a random pixel: the edge of its reach
+            // crosses the picture.
+            const size_t p = rng() % kGlowPixels;
+            const float z = 65536.0f / depth[p], r = 70.0f * std::min(size, 5.0f);
+            l = {z * glow.pixelRays[2 * p] + uniform(-r, r),
+                 z * glow.pixelRays[2 * p + 1] + uniform(-r, r), z + uniform(-r, r), scale};
         }
         if (round % 10 == 0) // piled up at one spot: the sum saturates
             for (CameraLight& l : lights)
@@ -149,6 +155,19 @@ TEST_F(GlowFixture, FastPassMatchesPlainTwin) {
         applyLightGlowPlain(glow, lights, frame.data(), depth.data(), plain.data());
         applyLightGlow(glow, lights, frame.data(), depth.data(), out.data());
         ASSERT_EQ(out, plain) << "round " << round;
+    }
+}
+
+// A flat wall at depth 128 and one lamp swept in small steps across it and past the screen
+// edges: the edge of its reach crosses every column and row of the picture.
+TEST_F(GlowFixture, FastPassMatchesPlainTwinAtTheEdgeOfReach) {
+    std::vector<uint8_t> plain(kGlowPixels);
+    for (int step = 0; step < 400; ++step) {
+        const float t = float(step) * 0.7071f - 141.0f;
+        lights[0] = {t, 0.6f * t, 128.0f + 0.3f * t, 1.0f};
+        applyLightGlowPlain(glow, lights, frame.data(), depth.data(), plain.data());
+        applyLightGlow(glow, lights, frame.data(), depth.data(), out.data());
+        ASSERT_EQ(out, plain) << "lamp at x " << t;
     }
 }
 
