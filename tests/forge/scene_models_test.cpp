@@ -275,3 +275,47 @@ TEST(SceneModels, TunnelFlightLoopsWithoutASeam) {
         EXPECT_LT(jump, 0.2f) << name;
     }
 }
+
+// The show samples textures modulo 256: across the wrap a texture changes no more than between
+// two neighbouring columns or rows inside it. The flares are blended over the picture, so
+// their border is black (black leaves the picture as it is).
+TEST(SceneModels, TexturesTileWithoutASeamAndFlaresFadeToBlack) {
+    auto brightness = [](const Picture& p, int x, int y) {
+        const uint8_t* c = &p.palette[size_t(p.at(x & 255, y & 255)) * 3];
+        return float(c[0] + c[1] + c[2]);
+    };
+    for (const SceneCase& c : scenes())
+        for (const auto& [name, picture] : c.textures()) {
+            SCOPED_TRACE(name);
+            if (name.rfind("flare", 0) == 0) {
+                for (int i = 0; i < 256; ++i) {
+                    EXPECT_EQ(brightness(picture, i, 0), 0.0f);
+                    EXPECT_EQ(brightness(picture, 0, i), 0.0f);
+                }
+                continue;
+            }
+            if (name == "c_rosa.gif") continue; // mapped once across a disc, never tiled
+            // Four-pixel means on both sides of a border (the dither's period): the texture's
+            // own changes, not the dither's. The inside borders at 64, 128 and 192 have the
+            // wrap's place in every pattern of 16, 32 or 64 pixels (mortar, tiles, plates).
+            for (bool columns : {true, false}) {
+                auto at = [&](int line, int a) {
+                    return columns ? brightness(picture, a, line) : brightness(picture, line, a);
+                };
+                auto change = [&](int border) {
+                    float sum = 0;
+                    for (int line = 0; line < 256; ++line) {
+                        float before = 0, after = 0;
+                        for (int d = 0; d < 4; ++d) {
+                            before += at(line, border - 1 - d);
+                            after += at(line, border + d);
+                        }
+                        sum += std::fabs(after - before) / 4;
+                    }
+                    return sum;
+                };
+                const float inside = std::max({change(64), change(128), change(192)});
+                EXPECT_LT(change(256), 1.5f * inside + 256) << (columns ? "columns" : "rows");
+            }
+        }
+}

@@ -209,6 +209,16 @@ ModelMesh apse(const Materials& k) {
             return Uv{s * 4, t * 1.5f};
         },
         k.vault);
+    // Its floor (the corners beyond the wall stay hidden behind it).
+    addSurface(
+        mesh, 2, 1,
+        [&](float s, float t) {
+            return Vec3{-kNave + 2 * kNave * s, 0, z + kNave * t};
+        },
+        [](float, float, Vec3 p) {
+            return Uv{p.x / 80, p.z / 80};
+        },
+        k.floor);
     // Three lancets in the apse wall.
     for (float deg : {55.0f, 90.0f, 125.0f}) {
         const float a = deg * pi / 180;
