@@ -24,3 +24,6 @@ void musicStartup();
 bool musicLoad(const std::string& directory, const char* name, std::string& failure);
 void musicPlay(void (*syncCallback)(uint32_t event));
 void musicStop();
+// Wall-clock ms spent so far playing the module along with virtual time, on the thread that
+// presents (headless); the timedemo leaves it out of the scenes' times.
+double musicFollowingMs();

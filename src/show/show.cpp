@@ -15,6 +15,7 @@
 #include "platform/ticks.h"
 #include "render/render_list.h"
 #include "show/sync.h"
+#include "show/timedemo.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,8 @@ namespace {
 // Setup and destroy go in their own orders, not the show order (indices into SceneTable).
 constexpr int SetupOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 6, 11, 7, 8, 9, 10};
 constexpr int DestroyOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 7, 9, 8, 10, 11, 6};
-constexpr int kFoc = 4, kTunnel3D = 8, kEsfera = 9, kLletres = 10;
+constexpr int kFoc = sceneNumber("Foc"), kTunnel3D = sceneNumber("Tunnel3D"),
+              kEsfera = sceneNumber("Esfera"), kLletres = sceneNumber("Lletres");
 
 StepWatcher stepWatcher = nullptr;
 
@@ -39,10 +41,11 @@ template <typename Step> void watchedStep(int part, Step&& runOne) {
         runOne();
         return;
     }
+    const double music0 = musicFollowingMs();
     const auto t0 = std::chrono::steady_clock::now();
     runOne();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-    stepWatcher(part, took.count());
+    stepWatcher(part, took.count() - (musicFollowingMs() - music0));
 }
 
 std::string inDirectory(const std::string& dir, const char* name) {
@@ -245,10 +248,13 @@ int runShow(const Options& options) {
     sceneIndex = 0;
     std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
     armQuitAfter();
+    // The closing part has no end of its own: without --quit-after a timedemo gives it 10 s.
+    if (options.timedemo) startTimedemo(options.quitAfterMs < 0 ? 10000 : 0);
 
     runScenes(cast);
     runClosingPart();
     fadeOut();
+    if (options.timedemo) printTimedemo();
     destroyScenes(cast);
 
     closeDisplay();

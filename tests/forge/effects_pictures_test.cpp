@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace forge;
+
 TEST(EffectsPictures, FocPicture) {
     const Picture p = focPicture();
     ASSERT_EQ(p.width, 320);

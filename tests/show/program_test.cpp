@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -94,6 +95,31 @@ TEST(Program, HeadlessRunsAreTheSameToTheByte) {
     }
     EXPECT_FALSE(frames[0].empty());
     EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+// The report has a row for every scene and the closing part; two seconds of a timedemo are the
+// same 121 GrupName frames a headless run presents, and no other part was reached.
+TEST(Program, TimedemoReportsEveryPart) {
+    RunResult r = run("--timedemo --resolution 320 --quit-after 2 --data " + dataDirectory());
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::map<std::string, int> frames;
+    std::istringstream lines(r.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        int count = -1;
+        if (fields >> name >> count) frames[name] = count;
+    }
+    for (const char* part : {"GrupName", "Catedral", "Sala", "Spiral", "Foc", "TunnelMo", "Anim1",
+                             "Group", "Tunnel3D", "Esfera", "Lletres", "Anim2", "EndPart"})
+        EXPECT_EQ(frames.count(part), 1u) << part << "\n" << r.output;
+    EXPECT_EQ(frames["GrupName"], 121) << r.output;
+    EXPECT_EQ(frames["Catedral"], 0);
+    EXPECT_EQ(frames["EndPart"], 0);
+    EXPECT_NE(r.output.find("timedemo: 320x200, 60 frames a second"), std::string::npos);
+    // The 121 frames and the fade-out's 76, at 1000/60 ms each.
+    EXPECT_NE(r.output.find("whole run: 3.3 s of show"), std::string::npos) << r.output;
 }
 
 TEST(Program, OptionErrorsAndHelp) {

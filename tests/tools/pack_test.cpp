@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+using namespace packtool;
+
 namespace fs = std::filesystem;
 
 namespace {

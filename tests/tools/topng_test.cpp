@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+using namespace forge;
+using namespace packtool;
+
 namespace {
 
 TEST(Topng, WritesWhatTheDisplayShows) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace forge;
+
 namespace {
 
 const char* const kUsage =

@@ -1,5 +1,7 @@
 #include "forge/manifest.h"
 
+namespace forge {
+
 namespace {
 constexpr AssetKind P = AssetKind::Picture, F = AssetKind::Font, C = AssetKind::Palette,
                     T = AssetKind::Table, M = AssetKind::Model, A = AssetKind::Path,
@@ -152,3 +154,5 @@ const char* kindName(AssetKind kind) {
     }
     return "asset";
 }
+
+} // namespace forge

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace forge {
+
 const std::vector<ForgeUnit>& forgeUnits() {
     static const std::vector<ForgeUnit> units = {
         // First: it is the longest, and the other thread takes the rest meanwhile.
@@ -59,3 +61,5 @@ bool runUnits(const std::string& assetDir, const std::string& musicDir, int thre
         if (!e.empty()) errors.push_back(std::move(e));
     return errors.empty();
 }
+
+} // namespace forge

@@ -1,5 +1,7 @@
 #include "pack/describe.h"
 
+#include "common/little_endian.h"
+
 #include "assets/files.h"
 #include "pack/archive.h"
 #include "pack/path_keys.h"
@@ -10,10 +12,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+
+namespace packtool {
 
 namespace {
 
@@ -98,21 +101,14 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     return !in.bad();
 }
 
-float f32At(const uint8_t* p) {
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 } // namespace
 
 bool describeModel(const std::vector<uint8_t>& bytes, std::string& out, std::string& error) {
-    if (bytes.size() < chunk3ds::HeaderSize || (bytes[0] | bytes[1] << 8) != chunk3ds::Main) {
+    if (bytes.size() < chunk3ds::HeaderSize || le::read16(bytes.data()) != chunk3ds::Main) {
         error = "not a 3DS model (it does not begin with a main chunk)";
         return false;
     }
-    const uint32_t length = uint32_t(bytes[2] | bytes[3] << 8 | bytes[4] << 16) | uint32_t(bytes[5])
-                                                                                      << 24;
+    const uint32_t length = le::read32(&bytes[2]);
     if (length != bytes.size()) {
         error = format("a main chunk of %u bytes in %zu bytes (cut short or padded)", length,
                        bytes.size());
@@ -155,7 +151,7 @@ bool describePath(const std::vector<uint8_t>& bytes, bool packedKeys, std::strin
                        bytes.size(), keyBytes);
         return false;
     }
-    const size_t count = bytes[0] | bytes[1] << 8;
+    const size_t count = le::read16(bytes.data());
     out = format("path: %zu keys", count);
     if (count == 0) {
         out += "\n";
@@ -165,11 +161,11 @@ bool describePath(const std::vector<uint8_t>& bytes, bool packedKeys, std::strin
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     for (size_t k = 0; k < count; ++k) {
         const uint8_t* key = &bytes[2 + k * keyBytes];
-        const unsigned frame = key[12] | key[13] << 8;
+        const unsigned frame = le::read16(key + 12);
         first = std::min(first, frame);
         last = std::max(last, frame);
         for (int c = 0; c < 3; ++c) {
-            const float v = f32At(key + 4 * c);
+            const float v = le::readFloat(key + 4 * c);
             lo[c] = k == 0 ? v : std::min(lo[c], v);
             hi[c] = k == 0 ? v : std::max(hi[c], v);
         }
@@ -217,3 +213,5 @@ int runDescribe(const CommandArgs& args) {
     std::fputs((name + ": " + out).c_str(), stdout);
     return 0;
 }
+
+} // namespace packtool

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace packtool {
+
 int runDescribe(const CommandArgs& args); // FILE, or ARCHIVE NAME
 
 // The description of a model's or path file's bytes; false with a reason when the bytes are
@@ -24,3 +26,5 @@ int runDescribe(const CommandArgs& args); // FILE, or ARCHIVE NAME
 bool describeModel(const std::vector<uint8_t>& bytes, std::string& out, std::string& error);
 bool describePath(const std::vector<uint8_t>& bytes, bool packedKeys, std::string& out,
                   std::string& error);
+
+} // namespace packtool

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace packtool;
+
 namespace {
 
 struct Command {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace packtool {
+
 bool gifToPng(const std::string& gif, const std::string& png, std::string& error) {
     if (!fileExists(gif.c_str())) {
         error = "cannot open " + gif;
@@ -43,3 +45,5 @@ int runTopng(const std::vector<std::string>& operands) {
     std::fprintf(stderr, "velmora-pack: %s\n", error.c_str());
     return 1;
 }
+
+} // namespace packtool

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace forge {
+
 namespace {
 
 bool validPicture(const Picture& picture, int colours) {
@@ -47,3 +49,5 @@ bool writeGif(const std::string& path, const Picture& picture, int colours) {
     if (!ok) std::remove(path.c_str());
     return ok;
 }
+
+} // namespace forge
