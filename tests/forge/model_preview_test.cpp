@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <set>
 
+using namespace forge;
+
 namespace {
 
 // A cube of side 40 about the origin, every face counter-clockwise seen from outside, mapped
