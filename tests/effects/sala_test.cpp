@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,6 +47,17 @@ TEST(SalaFog, LevelFromDepth) {
     std::vector<uint8_t> colour(depth.size(), 9);
     applyFog(colour.data(), depth.data(), table.data(), int32_t(depth.size()));
     EXPECT_EQ(colour, (std::vector<uint8_t>{0, 2, 2, 128, 254, 255, 255}));
+
+    // Against the plain rounding over every quarter step of the levels.
+    std::vector<float> steps;
+    for (int q = 0; q <= 4 * 520; ++q)
+        steps.push_back(0.5f * float(q));
+    std::vector<uint8_t> fogged(steps.size(), 0);
+    applyFog(fogged.data(), steps.data(), table.data(), int32_t(steps.size()));
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const float plain = std::nearbyint(0.5f * steps[k]);
+        EXPECT_EQ(fogged[k], plain > 255.0f ? 255 : int(plain)) << steps[k];
+    }
 }
 
 TEST(SalaTextures, GroupNameTakesThePrefix) {

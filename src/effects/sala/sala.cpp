@@ -122,11 +122,15 @@ void advanceSparks(Spark* sparks, int32_t& count) {
 }
 
 void applyFog(uint8_t* colour, const float* depth, const uint8_t* fogTable, int32_t count) {
+    // Adding and taking away 2^23 rounds a float in 0..2^23 to the nearest integer, halves to
+    // even (the default rounding mode), without a call per pixel.
+    constexpr float kRound = 8388608.0f;
     for (int32_t k = 0; k < count; ++k) {
         const float half = 0.5f * depth[k];
-        // Nearer than 128.75 units (or not a number) is level 255; halves round to even.
-        const int32_t a = half <= 255.0f ? int32_t(std::nearbyint(half)) : 255;
-        colour[k] = fogTable[(a > 0 ? a : 0) * 256 + colour[k]];
+        // Nearer than 128.75 units (or not a number) is level 255; depth is never negative.
+        const float clamped = half <= 255.0f ? (half >= 0.0f ? half : 0.0f) : 255.0f;
+        const int32_t a = int32_t((clamped + kRound) - kRound);
+        colour[k] = fogTable[a * 256 + colour[k]];
     }
 }
 
