@@ -60,13 +60,13 @@ int distinctColours(const std::vector<uint8_t>& rgb) {
 // checker of a material without one, on the background.
 TEST(ModelPreview, DrawsEveryModelFromItsCameraOrADefaultView) {
     TempDir assets("preview-assets"), previews("preview-out");
-    Picture texture(256, 256);
+    forge::Picture texture(256, 256);
     for (int i = 0; i < 64; ++i)
         texture.palette[3 * i] = uint8_t(i), texture.palette[3 * i + 1] = uint8_t(63 - i);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
             texture.at(x, y) = uint8_t((x / 4 + y / 4) % 64);
-    ASSERT_TRUE(writeGif(assets / "cubetex.gif", texture));
+    ASSERT_TRUE(forge::writeGif(assets / "cubetex.gif", texture));
 
     forge::Model flown;
     flown.endFrame = 70;

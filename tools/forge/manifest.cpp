@@ -94,8 +94,8 @@ const std::vector<ManifestEntry>& manifest() {
         {"mtext7.gif", P, 256, 256, "Anim1", Forge, ToCome},
         {"Paret.gif", P, 256, 256, "Anim1", Forge, ToCome},
         // Group
-        {"pres1.gif", P, 320, 200, "Group", Forge, ToCome},
-        {"Fons.gif", P, 320, 200, "Group", Forge, ToCome},
+        {"pres1.gif", P, 320, 200, "Group", Forge, Ready},
+        {"Fons.gif", P, 320, 200, "Group", Forge, Ready},
         // Tunnel3D (its precalc also reads t3d04.gif)
         {"pal01.t3d", C, 0, 0, "Tunnel3D", Precalc, ToCome},
         {"trans01.t3d", T, 0, 0, "Tunnel3D", Precalc, ToCome},

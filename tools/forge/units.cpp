@@ -5,6 +5,7 @@
 #include "forge/scenes/catedral.h"
 #include "forge/scenes/endpart.h"
 #include "forge/scenes/foc.h"
+#include "forge/scenes/group.h"
 #include "forge/scenes/grupname.h"
 #include "forge/scenes/sala.h"
 #include "forge/scenes/tunnelmo.h"
@@ -22,6 +23,7 @@ const std::vector<ForgeUnit>& forgeUnits() {
         {"fonts", forgeFonts, false},
         {"grupname", forgeGrupName, false},
         {"foc", forgeFoc, false},
+        {"group", forgeGroup, false},
         {"endpart", forgeEndPart, false},
         {"catedral", forge::forgeCatedral, false},
         {"tunnelmo", forge::forgeTunnel, false},
