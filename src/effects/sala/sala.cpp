@@ -34,20 +34,14 @@ int textureGroups(const Scene3D& model) {
                                                        : kMaxTextureGroups;
 }
 
-// A mesh with its own tracks: local-space vertices, faces, 28-byte mapping records and box.
+// A named mesh: with its position and rotation tracks over local-space vertices (water, tower)
+// or without tracks over scene-space vertices (cup).
 void readTrackedMesh(Scene3D& model, int32_t i, MeshObject& mesh, bool tracks) {
     if (tracks) {
         mesh.positionTrack = model.readTrack(i, TrackType::Position);
         mesh.rotationTrack = model.readTrack(i, TrackType::Rotation);
     }
-    mesh.vertices =
-        model.readVertices(i, tracks ? VertexFlags::ToLocalSpace : VertexFlags::SceneSpace);
-    mesh.vertexCount = model.lastCount;
-    mesh.faces = model.readFaces(i);
-    mesh.faceCount = model.lastCount;
-    mesh.faceDataSize = sizeof(FaceMapping);
-    mesh.faceData = model.readMapping(i, sizeof(FaceMapping), MaterialFromGroups);
-    boundingBox(mesh.vertexCount, mesh.vertices, mesh.boxMin, mesh.boxMax);
+    readMeshGeometry(model, i, mesh, tracks ? VertexFlags::ToLocalSpace : VertexFlags::SceneSpace);
 }
 
 void readStar(Scene3D& model, int32_t i, MeshObject& star) {
@@ -144,6 +138,18 @@ void wobbleCopy(const uint8_t* source, uint8_t* destination, int32_t level) {
 
 Sala::Sala() = default;
 
+int Sala::loadPictures() {
+    model.loadFile(dataSource.pathFor("sala.3ds"), dataSource.offsetOf("sala.3ds"),
+                   dataSource.sizeOf("sala.3ds"));
+    const int n = textureGroups(model);
+    for (int g = 0; g < n; ++g)
+        if (salaTextureName(model.textureGroupName(g), nameBuffer, sizeof nameBuffer))
+            bitmaps[g] = loadNamed(nameBuffer);
+    bitmaps[n] = loadNamed("flare1.gif");
+    bitmaps[n + 1] = loadNamed("flare2.gif");
+    return n;
+}
+
 void Sala::precalc() {
     auto* pal = static_cast<uint8_t*>(allocBlock(1, 768));
     buffers[kOverlay] = static_cast<uint8_t*>(allocBlock(1, 65536));
@@ -151,21 +157,11 @@ void Sala::precalc() {
     std::vector<int32_t> weights(6400);
     int32_t colourCount = 0;
 
-    model.loadFile(dataSource.pathFor("sala.3ds"), dataSource.offsetOf("sala.3ds"),
-                   dataSource.sizeOf("sala.3ds"));
-    const int n = textureGroups(model);
-    auto collect = [&](const BitMap* b) {
-        collectColours(b->palette, b->pixels, b->size, colours.data(), weights.data(), colourCount);
-    };
-    for (int g = 0; g < n; ++g) {
-        if (!salaTextureName(model.textureGroupName(g), nameBuffer, sizeof nameBuffer)) continue;
-        bitmaps[g] = loadNamed(nameBuffer);
-        collect(bitmaps[g]);
-    }
-    bitmaps[n] = loadNamed("flare1.gif");
-    collect(bitmaps[n]);
-    bitmaps[n + 1] = loadNamed("flare2.gif");
-    collect(bitmaps[n + 1]);
+    const int n = loadPictures();
+    for (int g = 0; g < n + 2; ++g)
+        if (const BitMap* b = bitmaps[g])
+            collectColours(b->palette, b->pixels, b->size, colours.data(), weights.data(),
+                           colourCount);
     reducePalette(colours.data(), weights.data(), pal, colourCount);
 
     buildOverlayTable(pal, buffers[kOverlay], 0);
@@ -200,19 +196,9 @@ void Sala::load() {
         readTable(dataSource.pathFor(OutputNames[2]), dataSource.offsetOf(OutputNames[2]));
     fogTable = readTable(dataSource.pathFor(OutputNames[3]), dataSource.offsetOf(OutputNames[3]));
 
-    model.loadFile(dataSource.pathFor("sala.3ds"), dataSource.offsetOf("sala.3ds"),
-                   dataSource.sizeOf("sala.3ds"));
-    const int n = textureGroups(model);
-    auto remap = [&](BitMap* b) { remapPixels(256, b->palette, palette, b->pixels, b->size); };
-    for (int g = 0; g < n; ++g) {
-        if (!salaTextureName(model.textureGroupName(g), nameBuffer, sizeof nameBuffer)) continue;
-        bitmaps[g] = loadNamed(nameBuffer);
-        remap(bitmaps[g]);
-    }
-    bitmaps[n] = loadNamed("flare1.gif");
-    remap(bitmaps[n]);
-    bitmaps[n + 1] = loadNamed("flare2.gif");
-    remap(bitmaps[n + 1]);
+    const int n = loadPictures();
+    for (int g = 0; g < n + 2; ++g)
+        if (BitMap* b = bitmaps[g]) remapPixels(256, b->palette, palette, b->pixels, b->size);
 
     const int32_t cam = model.findObject("Camera01");
     cameraPosition = model.readTrack(cam, TrackType::Position);

@@ -67,6 +67,9 @@ class Sala : public Scene {
     void drawFrame() override;
     void release() override;
 
+    // Loads the model, then each texture group's picture into bitmaps[g] and the two flares
+    // after them; returns n, the number of texture slots (the flares are at n and n + 1).
+    int loadPictures();
     void buildFrameList();
     void presentWobble(const uint8_t* source);
 
