@@ -19,6 +19,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # starts from its hand-made files in fuzz/seeds/NAME/ alone (those are always added).
 declare -A data_seeds=(
     [gif]="assets/*.gif"
+    [path]="assets/*.a"
     [scene3d]="assets/*.3ds"
 )
 

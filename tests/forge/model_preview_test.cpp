@@ -14,6 +14,8 @@ using namespace forge;
 
 namespace {
 
+using namespace forge;
+
 // A cube of side 40 about the origin, every face counter-clockwise seen from outside, mapped
 // with one texture (material 0) or none (material 1).
 forge::ModelMesh cube(int material) {

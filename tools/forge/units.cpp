@@ -2,6 +2,7 @@
 
 #include "forge/fonts/forge_fonts.h"
 #include "forge/music/music.h"
+#include "forge/scenes/anim.h"
 #include "forge/scenes/catedral.h"
 #include "forge/scenes/endpart.h"
 #include "forge/scenes/foc.h"
@@ -28,6 +29,8 @@ const std::vector<ForgeUnit>& forgeUnits() {
         {"catedral", forge::forgeCatedral, false},
         {"tunnelmo", forge::forgeTunnel, false},
         {"sala", forge::forgeSala, false},
+        {"anim1", forgeAnim1, false},
+        {"anim2", forgeAnim2, false},
     };
     return units;
 }
