@@ -189,6 +189,7 @@ TEST_F(PackTool, VerifyAndExtractRefuseDamagedArchives) {
         {"duplicate", archiveOf(assets, {{"a.gif", 2, 0}, {"A.GIF", 2, 2}}), "repeats"},
         {"path name", archiveOf(assets, {{"../x", 4, 0}}), "not a usable file name"},
         {"path file", archiveOf(assets, {{"p.a", 4, 0}}), "16-byte keys"},
+        {"empty path file", archiveOf(assets, {{"q.gif", 4, 0}, {"p.a", 0, 4}}), "16-byte keys"},
         {"count", Bytes{9, 0}, "claims 9 entries"},
         {"one byte", Bytes{0}, "too short"},
     };
@@ -197,9 +198,11 @@ TEST_F(PackTool, VerifyAndExtractRefuseDamagedArchives) {
         ToolRun r = pack("verify " + at("bad.dat"));
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        // Refused before anything is written: verify refuses what extract would.
         r = pack("extract " + at("bad.dat") + " " + at("out"));
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_FALSE(fs::exists(root / "x"));
+        EXPECT_FALSE(fs::exists(root / "out")) << c.what;
     }
 }
 

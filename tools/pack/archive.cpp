@@ -258,12 +258,14 @@ bool verifyArchive(const std::string& archivePath, ArchiveIndex& index, std::str
         error = archivePath + ": " + systemError();
         return false;
     }
-    std::vector<uint8_t> head;
+    // A path file is checked by the conversion extract makes: verify refuses what extract
+    // would refuse (an empty one included: it has no key count).
+    std::vector<uint8_t> data, loose;
     for (size_t i = 0; i < index.entries.size(); ++i) {
         const ArchiveEntry& e = index.entries[i];
         if (!isPathFile(e.name)) continue;
-        if (!readRange(f, e.offset, std::min<size_t>(e.size, 2), head) ||
-            pathFileSize(head, kPackedKeyBytes) != e.size) {
+        std::string reason;
+        if (!readRange(f, e.offset, e.size, data) || !narrowPathKeys(data, loose, reason)) {
             std::fclose(f);
             error = archivePath + ": path file \"" + e.name + "\" of " + std::to_string(e.size) +
                     " bytes does not hold 16-byte keys";
