@@ -4,11 +4,13 @@
 #include "assets/files.h"
 #include "assets/palette.h"
 #include "core/clock.h"
+#include "core/outputs.h"
 #include "endpart/end_part.h"
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -58,8 +60,54 @@ void runStep(Scene& scene, int index) {
     step(scene, run.speed, run.setScenePalette);
 }
 
+// A frame or the sound that cannot be written ends the run as Escape would; the reason is
+// reported once the show has wound down.
+bool outputFailed() {
+    return !frameWriteError().empty() || musicCaptureError() != 0;
+}
+
+bool stopping() {
+    if (outputFailed()) quitRequested = 1;
+    return quitRequested != 0;
+}
+
 bool sceneDone(const Scene& scene) {
-    return scene.finished.load(std::memory_order_relaxed) != 0 || quitRequested != 0;
+    return scene.finished.load(std::memory_order_relaxed) != 0 || stopping();
+}
+
+// The outputs are opened only now that the inputs are read, so a run that cannot start leaves
+// nothing behind. False (with the message printed) when one cannot be made.
+bool openOutputs(const Options& options) {
+    if (!options.framesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.framesDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "velmora: cannot create %s: %s\n", options.framesDir.c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+    }
+    if (!musicOpenCapture()) {
+        std::fprintf(stderr, "velmora: cannot write %s: %s\n", options.wavPath.c_str(),
+                     std::strerror(musicCaptureError()));
+        return false;
+    }
+    return true;
+}
+
+// After the music has stopped (which completes the WAV file): 1 when an output failed.
+int reportOutputs(const Options& options) {
+    int status = 0;
+    if (!frameWriteError().empty()) {
+        std::fprintf(stderr, "velmora: cannot write %s\n", frameWriteError().c_str());
+        status = 1;
+    }
+    if (musicCaptureError() != 0) {
+        std::fprintf(stderr, "velmora: cannot write %s: %s\n", options.wavPath.c_str(),
+                     std::strerror(musicCaptureError()));
+        status = 1;
+    }
+    return status;
 }
 
 } // namespace
@@ -110,7 +158,7 @@ void runClosingPart() {
     std::memset(ScreenBuffer8, 0, 307200);
     endPart->prepare();
     endPart->start();
-    while (!endPart->finished.load(std::memory_order_relaxed) && !quitRequested)
+    while (!endPart->finished.load(std::memory_order_relaxed) && !stopping())
         endPart->runEffects();
     endPart->release();
     delete endPart;
@@ -178,6 +226,11 @@ int precalcScenes(const std::string& dir) {
 
 int runShow(const Options& options) {
     if (!options.precalcDir.empty()) return precalcScenes(options.precalcDir);
+    const std::string refused = outputOverInput(options);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "velmora: refused: %s\n", refused.c_str());
+        return 2;
+    }
     DisplayConfig display;
     display.headless = options.headless;
     display.fps = options.fps;
@@ -192,16 +245,6 @@ int runShow(const Options& options) {
     music.wavPath = options.wavPath;
     music.latencyMs = options.audioLatencyMs;
     configureMusic(music);
-
-    if (!options.framesDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.framesDir, ec);
-        if (ec) {
-            std::printf("velmora: cannot create %s: %s\n", options.framesDir.c_str(),
-                        ec.message().c_str());
-            return 1;
-        }
-    }
 
     if (!displayAvailable()) {
         std::printf("velmora: no display could be opened; use --headless to run without one\n");
@@ -223,6 +266,10 @@ int runShow(const Options& options) {
     std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
 
     startUp(options);
+    if (!openOutputs(options)) {
+        musicStop();
+        return 1;
+    }
     ShowCast cast = showCast();
     setupScenes(cast);
 
@@ -252,5 +299,5 @@ int runShow(const Options& options) {
     freeBlock(FrameBuffer32);
     ScreenBuffer8 = nullptr;
     FrameBuffer32 = nullptr;
-    return 0;
+    return reportOutputs(options);
 }

@@ -5,7 +5,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -163,7 +165,10 @@ struct SdlBackend final : DisplayBackend {
                 std::fclose(f);
                 continue;
             }
-            writePng(name, frame, width, height);
+            // In a window the show goes on: the failure is only reported.
+            if (!writePng(name, frame, width, height))
+                std::fprintf(stderr, "velmora: cannot write the screenshot %s: %s\n", name,
+                             std::strerror(errno));
             return;
         }
     }

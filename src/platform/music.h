@@ -1,7 +1,12 @@
 #pragma once
 // MusicPlayer: the soundtrack module and its sync events.
 //
-//   musicStartup()          start the audio side (never fails; no device means silence)
+//   musicStartup()          start the audio side (never fails; no device means silence, and
+//                           one line on standard error: the audio libraries' own are hidden)
+//   musicOpenCapture()      create the --wav file, once the inputs are read; false when it
+//                           cannot be created
+//   musicCaptureError()     0, or the errno of the capture's first failure (creating it, a
+//                           write, or completing it in musicStop); nothing more is written then
 //   musicLoad(dir, name)    load the module; a missing file makes the stop calls, then fatal
 //                           error 38 "MIDAS Error." with "File not found: <name>." (a file
 //                           that is no module: "Not a module: <name>.")
@@ -20,6 +25,8 @@ struct MusicConfig {
 
 void configureMusic(const MusicConfig& config);
 void musicStartup();
+bool musicOpenCapture();
+int musicCaptureError();
 void musicLoad(const std::string& directory, const char* name);
 void musicPlay(void (*syncCallback)(uint32_t event));
 void musicStop();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -204,6 +205,16 @@ TEST_F(PackTool, VerifyAndExtractRefuseDamagedArchives) {
         EXPECT_FALSE(fs::exists(root / "x"));
         EXPECT_FALSE(fs::exists(root / "out")) << c.what;
     }
+}
+
+// Renaming the finished archive into place would replace a device or a pipe node itself.
+TEST_F(PackTool, PacksOnlyOverARegularFile) {
+    writeBytes(root / "src" / "Col1.map", Bytes(768, 9));
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+    ToolRun r = pack("pack " + at("src") + " " + at("pipe"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(root / "pipe"));
 }
 
 TEST_F(PackTool, UsageAndExitStatus) {

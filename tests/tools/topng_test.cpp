@@ -8,6 +8,8 @@
 #include <png.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -59,6 +61,20 @@ TEST(Topng, ReportsWhatItCannotDo) {
     EXPECT_FALSE(gifToPng(gif, tempPath("no_such_dir/out.png"), error));
     EXPECT_NE(error.find("cannot write"), std::string::npos);
     std::remove(gif.c_str());
+
+    // A device that takes no bytes (a node of its own, as /dev/full, where root may make
+    // one) fails the write and is left as it was: root could unlink it.
+    const std::string full = tempPath("full");
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        ASSERT_TRUE(writeGif(gif, picture));
+        EXPECT_FALSE(gifToPng(gif, full, error));
+        EXPECT_NE(error.find("cannot write " + full), std::string::npos);
+        struct stat info;
+        ASSERT_EQ(stat(full.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+        std::remove(full.c_str());
+        std::remove(gif.c_str());
+    }
 
     EXPECT_EQ(runTopng({"a.gif"}), 2);
 }

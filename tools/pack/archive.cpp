@@ -277,6 +277,13 @@ bool verifyArchive(const std::string& archivePath, ArchiveIndex& index, std::str
 }
 
 bool packDirectory(const std::string& dir, const std::string& archivePath, std::string& error) {
+    // The finished archive is renamed into place: over a device or a pipe that would replace
+    // the node itself (as root even /dev/full), so only a regular file, or none, is replaced.
+    struct stat info;
+    if (stat(archivePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = archivePath + ": not a regular file; the archive is written only as one";
+        return false;
+    }
     std::vector<SourceFile> files;
     if (!listSourceFiles(dir, archivePath, files, error)) return false;
     TemporaryFile out;
