@@ -1,6 +1,7 @@
 // Frame presentation costs: every row converter over a 640x480 frame and the 320x200 screen's
 // doubling into it, in ns per pixel, beside a memcpy of the same bytes.
 #include "assets/palette.h"
+#include "core/present.h"
 #include "platform/display.h"
 #include "platform/row_converters.h"
 

@@ -1,6 +1,6 @@
 // velmora: the show. Everything happens in runShow; this file only reads the command line.
-#include "core/options.h"
-#include "core/show.h"
+#include "show/options.h"
+#include "show/show.h"
 
 #include <cstdio>
 #include <cstdlib>

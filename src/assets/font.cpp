@@ -3,7 +3,6 @@
 #include "assets/files.h"
 #include "assets/gif.h"
 #include "assets/palette.h"
-#include "core/random.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -153,8 +152,8 @@ void drawTextShaded(const BitmapFont* font, uint8_t* buffer, uint16_t x, uint16_
 }
 
 void drawTextRandomFonts(const BitmapFont* font0, const BitmapFont* font1, const BitmapFont* font2,
-                         const BitmapFont* font3, uint8_t* buffer, uint16_t x, uint16_t y,
-                         uint8_t colour, bool transparent, const char* format, ...) {
+                         const BitmapFont* font3, int32_t (*draw)(), uint8_t* buffer, uint16_t x,
+                         uint16_t y, uint8_t colour, bool transparent, const char* format, ...) {
     const BitmapFont* fonts[4] = {font0, font1, font2, font3};
     if (!font0 && !font1 && !font2 && !font3) return; // no font to draw with: never choose
     char text[kMaxFormatted + 1];
@@ -167,7 +166,7 @@ void drawTextRandomFonts(const BitmapFont* font0, const BitmapFont* font1, const
     for (int i = 0; text[i] != 0; ++i) {
         const BitmapFont* font;
         do
-            font = fonts[showRandom() % 4];
+            font = fonts[draw() % 4];
         while (!font);
         if (text[i] == ' ') {
             pen += font->glyphWidth;

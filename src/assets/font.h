@@ -47,12 +47,12 @@ void drawTextShaded(const BitmapFont* font, uint8_t* buffer, uint16_t x, uint16_
                     const char* text, const uint8_t* table);
 
 // Formats the text (at most 99 characters) and draws every character with a font chosen by
-// the show's random generator: r modulo 4, drawn again while that font is null. A character
-// without a glyph still costs its draw. With all four fonts null nothing is drawn.
+// the random generator `draw` (the show's): r modulo 4, drawn again while that font is null. A
+// character without a glyph still costs its draw. With all four fonts null nothing is drawn.
 void drawTextRandomFonts(const BitmapFont* font0, const BitmapFont* font1, const BitmapFont* font2,
-                         const BitmapFont* font3, uint8_t* buffer, uint16_t x, uint16_t y,
-                         uint8_t colour, bool transparent, const char* format, ...)
+                         const BitmapFont* font3, int32_t (*draw)(), uint8_t* buffer, uint16_t x,
+                         uint16_t y, uint8_t colour, bool transparent, const char* format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 10, 11)))
+    __attribute__((format(printf, 11, 12)))
 #endif
     ;

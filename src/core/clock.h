@@ -1,11 +1,9 @@
 #pragma once
-// The show clock and the music's sync events.
+// The show clock.
 //
 // The 10 ms timer recomputes ShowClock = (now - clockOrigin) x 0.06968641 x speedFactor
 // (single precision; one frame lasts 14.35 ms at speed 1). In the closing part it also sets
 // the fade tick (whole frame count a multiple of 8) and the line tick (a multiple of 45).
-// onSync turns a sync event into a flag or value of the running scene; it runs on the audio
-// thread and only stores whole relaxed-atomic fields.
 #include <atomic>
 #include <cstdint>
 
@@ -17,4 +15,3 @@ extern std::atomic<int32_t> lineTick;
 void startTimer(); // does nothing when already started
 void stopTimer();
 void clockTick(); // the timer callback
-void onSync(uint32_t event);

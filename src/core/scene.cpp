@@ -3,7 +3,8 @@
 #include "assets/data_source.h"
 #include "assets/files.h"
 #include "assets/palette.h"
-#include "core/show.h"
+#include "core/loading_bar.h"
+#include "core/present.h"
 #include "platform/display.h"
 #include "platform/ticks.h"
 

@@ -1,8 +1,8 @@
 #include "endpart/end_part.h"
 
 #include "assets/palette.h"
+#include "core/present.h"
 #include "core/scene.h"
-#include "platform/display.h"
 
 void EndPart::load() {}
 

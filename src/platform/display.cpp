@@ -1,8 +1,6 @@
 #include "platform/display.h"
 
-#include "assets/palette.h"
 #include "platform/display_backend.h"
-#include "platform/png_writer.h"
 #include "platform/ticks.h"
 
 #include <SDL.h>
@@ -47,12 +45,12 @@ void checkQuitAfter() {
 
 // After a failure no frame is written: the show ends the run and reports it.
 void captureFrame(const uint32_t* frame) {
-    if (config.framesDir.empty() || !frameFailure.empty()) return;
+    if (config.framesDir.empty() || !config.writeFrame || !frameFailure.empty()) return;
     if (presentations++ % config.frameStep != 0) return;
     char name[32];
     std::snprintf(name, sizeof name, "/frame%06d.png", written);
     const std::string path = config.framesDir + name;
-    if (writePng(path, frame, width, height)) {
+    if (config.writeFrame(path, frame, width, height)) {
         ++written;
     } else {
         frameFailure = path + ": " + std::strerror(errno);
@@ -126,53 +124,6 @@ void presentFrame(const uint32_t* frame) {
     captureFrame(frame);
     backend->show(frame);
     backend->afterPresent();
-}
-
-void presentScreen(const uint8_t* screen) {
-    uint32_t* f = FrameBuffer32;
-    if (width == 640) {
-        // Each pixel becomes a 2x2 block; the picture fills rows 40..439.
-        for (int y = 0; y < 200; ++y) {
-            const uint8_t* s = screen + y * 320;
-            uint32_t* d0 = f + (40 + 2 * y) * 640;
-            uint32_t* d1 = d0 + 640;
-            for (int x = 0; x < 320; ++x) {
-                uint32_t c = DisplayPalette[s[x]];
-                d0[2 * x] = d0[2 * x + 1] = d1[2 * x] = d1[2 * x + 1] = c;
-            }
-        }
-    } else {
-        for (int k = 0; k < 64000; ++k)
-            f[k] = DisplayPalette[screen[k]];
-    }
-    presentFrame(f);
-}
-
-void presentScreenLarge(const uint8_t* screen) {
-    uint32_t* f = FrameBuffer32;
-    if (width == 640) {
-        for (int k = 0; k < 307200; ++k)
-            f[k] = DisplayPalette[screen[k]];
-    } else {
-        // Each frame pixel averages a 2x2 block of rows 40..439; each byte of the colour is
-        // the sum of the four bytes shifted right by 2, so no carry crosses components.
-        for (int y = 0; y < 200; ++y) {
-            const uint8_t* s0 = screen + (40 + 2 * y) * 640;
-            const uint8_t* s1 = s0 + 640;
-            for (int x = 0; x < 320; ++x) {
-                uint32_t a = DisplayPalette[s0[2 * x]], b = DisplayPalette[s0[2 * x + 1]];
-                uint32_t c = DisplayPalette[s1[2 * x]], d = DisplayPalette[s1[2 * x + 1]];
-                uint32_t out = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) +
-                                   ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
-                    out |= ((sum >> 2) & 0xFF) << shift;
-                }
-                f[y * 320 + x] = out;
-            }
-        }
-    }
-    presentFrame(f);
 }
 
 void closeDisplay() {

@@ -3,8 +3,6 @@
 //
 //   openDisplay(w, h, title)   window + streaming texture + row converter; false on failure
 //   presentFrame(frame)        pump events and the 10 ms timer, then show the frame
-//   presentScreen(screen)      320x200 8-bit screen through DisplayPalette into FrameBuffer32
-//   presentScreenLarge(screen) 640x480 8-bit screen likewise (averaged down at 320x200)
 //   closeDisplay()
 //
 // Escape and a close request set quitRequested; minimising sets appActive to 0, restoring to 1.
@@ -13,13 +11,19 @@
 #include <cstdint>
 #include <string>
 
+// Writes a frame of 0x00RRGGBB pixels to a picture file; false on failure. The display writes
+// no file format itself: the show hands it the PNG writer.
+using FrameWriter = bool (*)(const std::string& path, const uint32_t* pixels, int width,
+                             int height);
+
 struct DisplayConfig {
     bool headless = false;
-    int fps = 60;             // headless presentations per second of virtual time
-    bool windowed = false;    // false: desktop fullscreen
-    std::string framesDir;    // non-empty: write presented frames as numbered PNG files
-    int frameStep = 1;        // write every frameStep-th presentation
-    int64_t quitAfterMs = -1; // >= 0: set quitRequested this long after armQuitAfter()
+    int fps = 60;                     // headless presentations per second of virtual time
+    bool windowed = false;            // false: desktop fullscreen
+    std::string framesDir;            // non-empty: write presented frames as numbered PNG files
+    int frameStep = 1;                // write every frameStep-th presentation
+    FrameWriter writeFrame = nullptr; // --frames and the F12 screenshot; nullptr: none written
+    int64_t quitAfterMs = -1;         // >= 0: set quitRequested this long after armQuitAfter()
 };
 
 extern int32_t quitRequested;
@@ -37,8 +41,6 @@ int askYesNo(const char* text, const char* caption);
 
 bool openDisplay(int width, int height, const char* title);
 void presentFrame(const uint32_t* frame);
-void presentScreen(const uint8_t* screen);
-void presentScreenLarge(const uint8_t* screen);
 void closeDisplay();
 int displayWidth();
 int displayHeight();

@@ -1,6 +1,5 @@
 #include "platform/display.h"
 #include "platform/display_backend.h"
-#include "platform/png_writer.h"
 #include "platform/row_converters.h"
 
 #include <SDL.h>
@@ -166,7 +165,8 @@ struct SdlBackend final : DisplayBackend {
                 continue;
             }
             // In a window the show goes on: the failure is only reported.
-            if (!writePng(name, frame, width, height))
+            const auto& write = displayConfig().writeFrame;
+            if (write && !write(name, frame, width, height))
                 std::fprintf(stderr, "velmora: cannot write the screenshot %s: %s\n", name,
                              std::strerror(errno));
             return;

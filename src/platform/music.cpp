@@ -1,12 +1,12 @@
 #include "platform/music.h"
 
-#include "assets/files.h"
 #include "platform/module_renderer.h"
 #include "platform/ticks.h"
 #include "platform/wav_writer.h"
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -181,12 +181,21 @@ bool readWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-[[noreturn]] void failLoad(const char* format, const char* name) {
+bool failLoad(const char* format, const char* name, std::string& failure) {
     char detail[512];
     std::snprintf(detail, sizeof detail, format, name);
-    musicStop(); // made whatever the handles hold, before the report
-    fatalError(38, detail);
-    std::abort(); // 38 always ends the process
+    failure = detail;
+    return false;
+}
+
+// A file that opens for reading and is no directory.
+bool isReadableFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    struct stat info;
+    const bool directory = fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode);
+    std::fclose(f);
+    return !directory;
 }
 
 } // namespace
@@ -217,15 +226,16 @@ int musicCaptureError() {
     return captureFailure.load();
 }
 
-void musicLoad(const std::string& directory, const char* name) {
+bool musicLoad(const std::string& directory, const char* name, std::string& failure) {
     std::string path = inDirectory(directory, name);
-    if (!fileExists(path.c_str())) failLoad("File not found: %s.", name);
+    if (!isReadableFile(path)) return failLoad("File not found: %s.", name, failure);
     std::vector<uint8_t> bytes;
     std::string error;
     auto loaded = std::make_unique<ModuleRenderer>();
     if (!readWhole(path, bytes) || !loaded->load(std::move(bytes), error))
-        failLoad("Not a module: %s.", name);
+        return failLoad("Not a module: %s.", name, failure);
     module = std::move(loaded);
+    return true;
 }
 
 void musicPlay(void (*callback)(uint32_t)) {

@@ -3,7 +3,6 @@
 
 #include "assets/font.h"
 #include "assets/palette.h"
-#include "core/random.h"
 #include "forge/common/font_picture.h"
 
 #include <cstring>
@@ -185,13 +184,23 @@ TEST(Font, ClipsAtTheBufferEdges) {
     EXPECT_EQ(s.pixels, s.expected);
 }
 
-TEST(Font, RandomFontsFromTheSharedGenerator) {
+namespace {
+// A generator of the show's kind, seeded with 230, that touches no global of the show.
+uint32_t testRandomState = 230;
+int32_t testRandom() {
+    testRandomState = testRandomState * 214013u + 2531011u;
+    return int32_t((testRandomState >> 16) & 0x7FFF);
+}
+} // namespace
+
+TEST(Font, RandomFontsFromTheGivenGenerator) {
     TestFont narrow(2, 1, std::vector<uint8_t>(2 * kGlyphCount, 1));
     TestFont wide(3, 1, std::vector<uint8_t>(3 * kGlyphCount, 2));
     Surface s(40, 1, 0);
-    seedRandom(230);
-    drawTextRandomFonts(&narrow.font, nullptr, &wide.font, nullptr, s.pixels.data(), 1, 0, 0, true,
-                        "%s%%%d", "AB", 42); // "AB%42": the sign costs a draw, no advance
+    testRandomState = 230;
+    drawTextRandomFonts(&narrow.font, nullptr, &wide.font, nullptr, testRandom, s.pixels.data(), 1,
+                        0, 0, true, "%s%%%d", "AB",
+                        42); // "AB%42": the sign costs a draw, no advance
 
     // The same generator, step by step: font r % 4, drawn again while it is null.
     uint32_t state = 230;
@@ -211,10 +220,11 @@ TEST(Font, RandomFontsFromTheSharedGenerator) {
         pen += f.font.glyphWidth;
     }
     EXPECT_EQ(s.pixels, s.expected);
-    EXPECT_EQ(RandomState, state);
+    EXPECT_EQ(testRandomState, state);
 
-    drawTextRandomFonts(nullptr, nullptr, nullptr, nullptr, s.pixels.data(), 0, 0, 0, true, "A");
-    EXPECT_EQ(RandomState, state); // no font: nothing drawn, no number drawn
+    drawTextRandomFonts(nullptr, nullptr, nullptr, nullptr, testRandom, s.pixels.data(), 0, 0, 0,
+                        true, "A");
+    EXPECT_EQ(testRandomState, state); // no font: nothing drawn, no number drawn
     EXPECT_EQ(s.pixels, s.expected);
 }
 

@@ -1,11 +1,11 @@
 // The forged fonts and credits as the show will read them.
 #include "assets/font.h"
 #include "assets/palette.h"
+#include "assets/png_writer.h"
 #include "forge/fonts/base_glyphs.h"
 #include "forge/fonts/fonts.h"
 #include "forge/fonts/forge_fonts.h"
 #include "forge/scenes/endpart.h"
-#include "platform/png_writer.h"
 #include "temp_dir.h"
 
 #include <algorithm>

@@ -108,6 +108,32 @@ TEST(Music, MissingOrUnreadableModuleEndsWithError38) {
     }
 }
 
+// Loading reports what failed and leaves the decision (the show's error 38) to the caller.
+TEST(Music, LoadReportsAMissingOrUnreadableModule) {
+    struct Case {
+        const char* name;
+        bool directory;              // the module's name is taken by a directory
+        std::vector<uint8_t> module; // empty: no file at all
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"missing", false, {}, "File not found: velmora.s3m."},
+        {"directory", true, {}, "File not found: velmora.s3m."},
+        {"garbage", false, std::vector<uint8_t>(500, 0x41), "Not a module: velmora.s3m."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = freshDirectory(c.name);
+        if (c.directory) fs::create_directories(dir / "velmora.s3m");
+        if (!c.module.empty()) writeFile(dir / "velmora.s3m", c.module);
+        std::string failure;
+        EXPECT_FALSE(musicLoad(dir.string(), "velmora.s3m", failure));
+        EXPECT_EQ(failure, c.failure);
+        musicStop();
+        fs::remove_all(dir);
+    }
+}
+
 struct HeadlessRun {
     std::vector<Heard> events;
     std::vector<uint8_t> wav;
@@ -123,7 +149,8 @@ HeadlessRun playHeadless(const fs::path& dir, uint32_t ms) {
     configureMusic(config);
     heard.clear();
     musicStartup();
-    musicLoad(dir.string(), "velmora.s3m");
+    std::string failure;
+    EXPECT_TRUE(musicLoad(dir.string(), "velmora.s3m", failure)) << failure;
     EXPECT_TRUE(musicOpenCapture()); // the capture is made once the module is read
     advanceVirtualTime(250);
     timeBase = tickCount();
@@ -192,7 +219,8 @@ void playThreeRowsAtRealTime(const fs::path& dir, const MusicConfig& config) {
     configureMusic(config);
     heard.clear();
     musicStartup();
-    musicLoad(dir.string(), "velmora.s3m");
+    std::string failure;
+    EXPECT_TRUE(musicLoad(dir.string(), "velmora.s3m", failure)) << failure;
     timeBase = tickCount();
     musicPlay(recordSync);
     for (int wait = 0; wait < 300 && takeHeard().size() < 3; ++wait)

@@ -39,7 +39,8 @@ TEST(Soundtrack, HeadlessEventsFireOnTheTimeline) {
     configureMusic(MusicConfig{});
     fired.clear();
     musicStartup();
-    musicLoad(dir.string(), "velmora.s3m");
+    std::string failure;
+    EXPECT_TRUE(musicLoad(dir.string(), "velmora.s3m", failure)) << failure;
     playStart = tickCount();
     musicPlay(record);
     const double end = soundtrack.timeline.scenes.back().end;

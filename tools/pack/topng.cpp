@@ -2,7 +2,7 @@
 
 #include "assets/files.h"
 #include "assets/gif.h"
-#include "platform/png_writer.h"
+#include "assets/png_writer.h"
 
 #include <cstdio>
 #include <vector>

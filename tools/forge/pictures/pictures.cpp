@@ -1,7 +1,7 @@
 #include "forge/pictures/pictures.h"
 
+#include "assets/png_writer.h"
 #include "forge/common/output.h"
-#include "platform/png_writer.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 // existing file also by identity (a hard link is the same file). Screenshots are not checked:
 // they go to the working directory under a name no file has yet, so they never write over
 // anything.
-#include "core/options.h"
+#include "show/options.h"
 
 #include <string>
 

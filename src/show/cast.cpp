@@ -1,4 +1,4 @@
-#include "core/cast.h"
+#include "show/cast.h"
 
 #include "core/random.h"
 

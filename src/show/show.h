@@ -4,21 +4,20 @@
 //   runShow(options)      the whole program; returns the exit status
 //   setupScenes/loadScenes/runScenes/destroyScenes
 //                         the sequence in pieces, over any cast (tests run recording scenes)
-//   progressStep()        the loading bar one step longer, presented
 //   fadeOut()             1.26 s of the tick source from the current palette to black
-#include "core/cast.h"
-#include "core/options.h"
+#include "assets/scene_table.h"
+#include "show/options.h"
 
-struct SceneRun {
-    const char* marker;
-    int32_t width, height, timeStep, paletteMode;
-    float speed;
-    bool setScenePalette;
-};
-// Show order, index 0 (GrupName) to 11 (Anim2).
-extern const SceneRun RunningOrder[kSceneCount];
+struct ShowCast;
 
-extern int32_t loadingBarCounter;
+// The closing part's index in the calls of a step watcher: after the twelve scenes.
+constexpr int kClosingPart = kSceneCount;
+// A step watcher is called after every step of a scene (part 0..11 in show order) and every
+// frame of the closing part (kClosingPart) with the wall-clock time the step took in ms: the
+// drawing plus the presentation. FrameBuffer32 then holds the frame just presented. The regression
+// frames and --timedemo watch the run this way; nullptr watches nothing.
+using StepWatcher = void (*)(int part, double ms);
+void watchSteps(StepWatcher watcher);
 
 int runShow(const Options& options);
 // Development mode without a show: opens the data source on `dir` as its directory and sets
@@ -34,7 +33,6 @@ void runScenes(ShowCast& cast);
 void runClosingPart();
 void destroyScenes(ShowCast& cast);
 
-void progressStep();
 void fadeOut();
 
 // The text of the start-up question and its caption.

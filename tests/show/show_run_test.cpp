@@ -4,11 +4,13 @@
 // it they skip.
 #include "assets/data_source.h"
 #include "assets/palette.h"
-#include "core/cast.h"
+#include "assets/png_writer.h"
 #include "core/clock.h"
-#include "core/show.h"
 #include "platform/display.h"
 #include "platform/ticks.h"
+#include "show/cast.h"
+#include "show/show.h"
+#include "show/sync.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -157,6 +159,7 @@ TEST(ShowRun, GrupNameThenFocBurnsItsPictureUntilEvent153) {
     display.fps = 50;
     display.framesDir = (out.path / "frames").string();
     display.frameStep = 50;
+    display.writeFrame = writePng;
     configureDisplay(display);
     fs::create_directories(display.framesDir);
 

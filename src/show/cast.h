@@ -14,6 +14,8 @@
 #include "effects/tunnel3d/tunnel3d.h"
 #include "effects/tunnelmo/tunnelmo.h"
 
+#include "assets/scene_table.h"
+
 #include <array>
 
 extern Lletres lletres;
@@ -28,8 +30,6 @@ extern Anim1 anim1;
 extern Anim2 anim2;
 extern Tunnel3D tunnel3D;
 extern Esfera esfera;
-
-constexpr int kSceneCount = 12;
 
 struct ShowCast {
     std::array<Scene*, kSceneCount> scenes{}; // show order: index 0 GrupName .. 11 Anim2

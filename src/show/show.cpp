@@ -1,40 +1,50 @@
-#include "core/show.h"
+#include "show/show.h"
+
+#include "show/cast.h"
 
 #include "assets/data_source.h"
 #include "assets/files.h"
 #include "assets/palette.h"
+#include "assets/png_writer.h"
 #include "core/clock.h"
-#include "core/outputs.h"
+#include "core/loading_bar.h"
+#include "core/present.h"
 #include "endpart/end_part.h"
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
+#include "show/outputs.h"
+#include "show/sync.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
-const SceneRun RunningOrder[kSceneCount] = {
-    {"GrupName.dat", 320, 200, 0, 1, 1.38f, false}, {"Catedral.dat", 320, 200, 0, 1, 0.385f, true},
-    {"Sala.dat", 320, 200, 0, 1, 0.45f, false},     {"Spiral.dat", 320, 200, 0, 1, 2.2f, true},
-    {"Foc.dat", 320, 202, 0, 0, 1.0f, false},       {"TunnelMo.dat", 320, 200, 0, 1, 0.68f, true},
-    {"Anim1.dat", 320, 200, 0, 1, 1.9f, true},      {"Group.dat", 320, 200, 0, 1, 1.0f, true},
-    {"Tunnel3D.dat", 320, 200, 0, 1, 0.625f, true}, {"Esfera.dat", 320, 200, 0, 1, 0.25f, true},
-    {"Lletres.dat", 320, 200, 0, 1, 1.0f, false},   {"Anim2.dat", 320, 200, 0, 1, 1.0f, true},
-};
-
 const char* const QuestionText = "640x480 Resolution?\n(Otherwise, 320x200 will be used)";
 const char* const QuestionCaption = "The Velmora/Quillvar win32 port by tavik/Dunmarch";
 
-int32_t loadingBarCounter = 1;
-
 namespace {
 
-// Setup and destroy go in their own orders, not the show order (indices into RunningOrder).
+// Setup and destroy go in their own orders, not the show order (indices into SceneTable).
 constexpr int SetupOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 6, 11, 7, 8, 9, 10};
 constexpr int DestroyOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 7, 9, 8, 10, 11, 6};
 constexpr int kFoc = 4, kTunnel3D = 8, kEsfera = 9, kLletres = 10;
+
+StepWatcher stepWatcher = nullptr;
+
+// Runs one step of `part`, timed for the watcher when there is one.
+template <typename Step> void watchedStep(int part, Step&& runOne) {
+    if (!stepWatcher) {
+        runOne();
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    runOne();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+    stepWatcher(part, took.count());
+}
 
 std::string inDirectory(const std::string& dir, const char* name) {
     if (dir.empty() || dir == ".") return name;
@@ -43,7 +53,11 @@ std::string inDirectory(const std::string& dir, const char* name) {
 
 void startUp(const Options& options) {
     musicStartup();
-    musicLoad(options.dataDir, "velmora.s3m");
+    std::string failure;
+    if (!musicLoad(options.dataDir, "velmora.s3m", failure)) {
+        musicStop(); // frees whatever the handles hold, before the report
+        fatalError(38, failure.c_str());
+    }
     setShutdownHook(musicStop);
     if (options.devDir.empty()) {
         dataSource.open(inDirectory(options.dataDir, "velmora.dat").c_str(), "", 1);
@@ -56,8 +70,8 @@ void startUp(const Options& options) {
 }
 
 void runStep(Scene& scene, int index) {
-    const SceneRun& run = RunningOrder[index];
-    step(scene, run.speed, run.setScenePalette);
+    const SceneInfo& run = SceneTable[index];
+    watchedStep(index, [&] { step(scene, run.speed, run.setScenePalette); });
 }
 
 // A frame or the sound that cannot be written ends the run as Escape would; the reason is
@@ -112,9 +126,13 @@ int reportOutputs(const Options& options) {
 
 } // namespace
 
+void watchSteps(StepWatcher watcher) {
+    stepWatcher = watcher;
+}
+
 void setupScenes(ShowCast& cast) {
     for (int index : SetupOrder) {
-        const SceneRun& run = RunningOrder[index];
+        const SceneInfo& run = SceneTable[index];
         setup(*cast.scenes[index], run.marker, run.width, run.height, run.timeStep,
               run.paletteMode);
     }
@@ -159,7 +177,7 @@ void runClosingPart() {
     endPart->prepare();
     endPart->start();
     while (!endPart->finished.load(std::memory_order_relaxed) && !stopping())
-        endPart->runEffects();
+        watchedStep(kClosingPart, [&] { endPart->runEffects(); });
     endPart->release();
     delete endPart;
 }
@@ -167,22 +185,6 @@ void runClosingPart() {
 void destroyScenes(ShowCast& cast) {
     for (int index : DestroyOrder)
         destroy(*cast.scenes[index]);
-}
-
-void progressStep() {
-    // Without a frame (precalc runs with no display) the bar only counts.
-    if (!FrameBuffer32) {
-        ++loadingBarCounter;
-        return;
-    }
-    const int w = displayWidth(), h = displayHeight();
-    const int s = (w - 20) / 16;
-    const int end = loadingBarCounter * s;
-    for (int y = h - 20; y <= h - 11; ++y)
-        for (int x = 10; x < end && x < w; ++x)
-            FrameBuffer32[y * w + x] = 0xFFFFFF;
-    ++loadingBarCounter;
-    presentFrame(FrameBuffer32);
 }
 
 void fadeOut() {
@@ -237,6 +239,7 @@ int runShow(const Options& options) {
     display.windowed = options.window;
     display.framesDir = options.framesDir;
     display.frameStep = options.frameStep;
+    display.writeFrame = writePng;
     display.quitAfterMs = options.quitAfterMs;
     configureDisplay(display);
 

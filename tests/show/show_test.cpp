@@ -1,4 +1,7 @@
-#include "core/show.h"
+#include "show/show.h"
+
+#include "core/loading_bar.h"
+#include "show/cast.h"
 
 #include "assets/files.h"
 #include "assets/palette.h"
@@ -168,11 +171,11 @@ TEST(FadeOut, LastsOnePointTwoSixSecondsStartingAtWeight252) {
     EXPECT_EQ(PaletteWork[0], 62);
 }
 
-TEST(RunningOrder, SpeedsAreTheNearestFloats) {
+TEST(SceneTable, SpeedsAreTheNearestFloats) {
     const double intended[kSceneCount] = {1.38, 0.385, 0.45,  2.2,  1.0, 0.68,
                                           1.9,  1.0,   0.625, 0.25, 1.0, 1.0};
     for (int i = 0; i < kSceneCount; ++i)
-        EXPECT_EQ(RunningOrder[i].speed, float(intended[i])) << kNames[i];
+        EXPECT_EQ(SceneTable[i].speed, float(intended[i])) << kNames[i];
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "core/options.h"
+#include "show/options.h"
 
 #include <cerrno>
 #include <cmath>

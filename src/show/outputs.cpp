@@ -1,4 +1,4 @@
-#include "core/outputs.h"
+#include "show/outputs.h"
 
 #include <filesystem>
 #include <vector>

@@ -1,0 +1,179 @@
+// Regression frames: the whole show runs headless at 25 presentations a second of virtual time
+// at 320x200, and the frame presented at chosen moments of each part must hash to the value kept
+// in regression_frames.txt beside this file. A change of those frames is a regression unless it
+// was meant; then scripts/regression-frames.sh records the new values and lists what changed.
+//
+// The hash is 64-bit FNV-1a over the presented 32-bit frame (320x200 pixels 0x00RRGGBB, each
+// pixel's four bytes from the lowest), so palette and screen both count.
+#include "assets/palette.h"
+#include "core/scene.h"
+#include "platform/display.h"
+#include "show/show.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFps = 25;
+const fs::path kTable = fs::path(VELMORA_SOURCE_DIR) / "tests/show/regression_frames.txt";
+
+fs::path dataDir() {
+    if (const char* dir = std::getenv("VELMORA_DATA_DIR")) return dir;
+    return fs::path(VELMORA_BUILD_DIR) / "data";
+}
+
+// A part's name in the table: the scene's name, or "EndPart".
+std::string partName(int part) {
+    return part == kClosingPart ? "EndPart" : SceneTable[part].name;
+}
+
+struct Moment {
+    std::string part;
+    int ms = 0;         // from the part's first step
+    std::string expect; // 16 hex digits; "-" while unknown
+    std::string seen;   // what this run presented; empty when the moment never came
+};
+
+std::vector<Moment> readTable(std::vector<std::string>& header) {
+    std::vector<Moment> moments;
+    std::ifstream in(kTable);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            if (moments.empty()) header.push_back(line);
+            continue;
+        }
+        std::istringstream fields(line);
+        Moment m;
+        fields >> m.part >> m.ms >> m.expect;
+        if (m.expect.empty()) m.expect = "-";
+        moments.push_back(m);
+    }
+    return moments;
+}
+
+std::string frameHash() {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (int k = 0; k < 320 * 200; ++k)
+        for (int shift = 0; shift < 32; shift += 8) {
+            h ^= (FrameBuffer32[k] >> shift) & 0xFF;
+            h *= 0x100000001b3ull;
+        }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, h);
+    return text;
+}
+
+// The run's state, seen by the step watcher.
+struct Watch {
+    std::vector<Moment>* moments = nullptr;
+    int part = -1;
+    int stepInPart = 0;
+    size_t left = 0;
+} watch;
+
+void watchStep(int part, double) {
+    if (part != watch.part) {
+        watch.part = part;
+        watch.stepInPart = 0;
+    }
+    const std::string name = partName(part);
+    for (Moment& m : *watch.moments)
+        if (m.seen.empty() && m.part == name && m.ms * kFps / 1000 == watch.stepInPart) {
+            m.seen = frameHash();
+            --watch.left;
+        }
+    ++watch.stepInPart;
+    // Everything seen: end the show as Escape would.
+    if (watch.left == 0) quitRequested = 1;
+}
+
+// Runs the show with the watcher and writes the hash seen at each moment (or "-") to `results`,
+// one line per moment in table order. Runs in a child process started afresh (see below).
+void runAndWrite(std::vector<Moment>& moments, const fs::path& results) {
+    watch = Watch{&moments, -1, 0, moments.size()};
+    watchSteps(watchStep);
+    Options options;
+    options.headless = true;
+    options.fps = kFps;
+    options.resolution = 320;
+    options.mute = true;
+    options.dataDir = dataDir().string();
+    options.quitAfterMs = 600000; // a bound should a moment never come
+    const int status = runShow(options);
+    std::ofstream out(results);
+    for (const Moment& m : moments)
+        out << (m.seen.empty() ? "-" : m.seen) << "\n";
+    out.close();
+    std::fflush(nullptr);
+    std::_Exit(status == 0 && out ? 0 : 1);
+}
+
+// The show must start from the state a fresh program has: scene objects keep state between runs
+// and other tests of this binary run scenes. So the run happens in a death-test child, which the
+// "threadsafe" style starts as a new process of this binary.
+class RegressionFrames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedStyle = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    void TearDown() override { GTEST_FLAG_SET(death_test_style, savedStyle); }
+    std::string savedStyle;
+};
+
+} // namespace
+
+TEST_F(RegressionFrames, PresentedFramesMatchTheTable) {
+    const fs::path data = dataDir();
+    if (!fs::exists(data / "velmora.dat") || !fs::exists(data / "velmora.s3m"))
+        GTEST_SKIP() << "no data build in " << data;
+    std::vector<std::string> header;
+    std::vector<Moment> moments = readTable(header);
+    ASSERT_FALSE(moments.empty()) << "no moments in " << kTable;
+
+    // Not named by the process id: the child has its own.
+    const fs::path results = fs::path(VELMORA_BUILD_DIR) / "regression_frames_seen.txt";
+    fs::remove(results);
+    EXPECT_EXIT(runAndWrite(moments, results), ::testing::ExitedWithCode(0), "");
+    std::ifstream in(results);
+    for (Moment& m : moments) {
+        in >> m.seen;
+        if (m.seen == "-") m.seen.clear();
+    }
+    in.close();
+    fs::remove(results);
+
+    const bool record = std::getenv("VELMORA_RECORD_FRAMES") != nullptr;
+    if (record) {
+        std::ofstream out(kTable);
+        for (const std::string& line : header)
+            out << line << "\n";
+        for (const Moment& m : moments) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%-9s %6d  %s\n", m.part.c_str(), m.ms,
+                          m.seen.empty() ? "-" : m.seen.c_str());
+            out << line;
+            if (m.seen != m.expect)
+                std::printf("changed: %s at %d ms: %s -> %s\n", m.part.c_str(), m.ms,
+                            m.expect.c_str(), m.seen.empty() ? "never presented" : m.seen.c_str());
+        }
+        return;
+    }
+    for (const Moment& m : moments) {
+        EXPECT_FALSE(m.seen.empty()) << m.part << " at " << m.ms << " ms was never presented";
+        EXPECT_EQ(m.seen, m.expect) << m.part << " at " << m.ms << " ms; if the change is meant, "
+                                    << "record it with scripts/regression-frames.sh";
+    }
+}
