@@ -2,10 +2,14 @@
 // into a scratch directory, on the two threads the build uses, and the archive check.
 #include "forge/check.h"
 #include "forge/units.h"
+#include "pack/archive.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <unistd.h>
+
+using namespace forge;
+using namespace packtool;
 
 namespace {
 

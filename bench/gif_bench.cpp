@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace forge;
+
 namespace {
 
 // A 640x480 picture: smooth bands with some noise, like the show's textures (arg 0), or pure

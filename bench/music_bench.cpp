@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace forge;
+
 namespace {
 
 std::vector<uint8_t> generatedModule() {

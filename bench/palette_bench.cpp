@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace forge;
+
 namespace {
 
 // Eight ramps of 32 entries from black to a hue, brightened past 63 so that each ramp ends in

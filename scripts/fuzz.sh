@@ -25,6 +25,8 @@ declare -A data_seeds=(
     [archive]="small.dat"
     [verify]="small.dat"
     [s3m_sync]="velmora.s3m"
+    [path]="assets/*.a"
+    [scene3d]="assets/*.3ds"
 )
 
 if [[ $# -lt 1 || ! $1 =~ ^[0-9]+$ ]]; then

@@ -3,6 +3,7 @@
 // steps it, and how it ends. The show's running order, the placeholder scenes and the forge's
 // timeline (which fits the music to the scenes) all read it.
 #include <cstdint>
+#include <string_view>
 
 constexpr int kSceneCount = 12;
 
@@ -31,7 +32,7 @@ inline constexpr SceneInfo SceneTable[kSceneCount] = {
     {"Catedral", "Catedral.dat", 320, 200, 0, 1, 0.385f, true, 1650, SceneEnd::Itself, 0},
     {"Sala", "Sala.dat", 320, 200, 0, 1, 0.45f, false, 1100, SceneEnd::Itself, 0},
     {"Spiral", "Spiral.dat", 320, 200, 0, 1, 2.2f, true, 3928, SceneEnd::ItselfAndEvent, 153},
-    {"Foc", "Foc.dat", 320, 202, 0, 0, 1.0f, false, 0, SceneEnd::Music, 153},
+    {"Foc", "Foc.dat", 320, 200, 0, 0, 1.0f, false, 0, SceneEnd::Music, 153},
     {"TunnelMo", "TunnelMo.dat", 320, 200, 0, 1, 0.68f, true, 1250, SceneEnd::Itself, 0},
     {"Anim1", "Anim1.dat", 320, 200, 0, 1, 1.9f, true, 0, SceneEnd::Music, 152},
     {"Group", "Group.dat", 320, 200, 0, 1, 1.0f, true, 0, SceneEnd::Music, 153},
@@ -40,3 +41,10 @@ inline constexpr SceneInfo SceneTable[kSceneCount] = {
     {"Lletres", "Lletres.dat", 320, 200, 0, 1, 1.0f, false, 2500, SceneEnd::ItselfAndEvent, 153},
     {"Anim2", "Anim2.dat", 320, 200, 0, 1, 1.0f, true, 0, SceneEnd::Music, 153},
 };
+
+// The show-order number of the scene called `name`; a name not in the table does not compile.
+consteval int sceneNumber(std::string_view name) {
+    for (int k = 0; k < kSceneCount; ++k)
+        if (SceneTable[k].name == name) return k;
+    throw "no scene of that name";
+}

@@ -143,9 +143,13 @@ void playToClock() {
     }
 }
 
+std::chrono::duration<double, std::milli> followingTime{0};
+
 void followVirtualTime(uint32_t now) {
     if (!playing) return;
+    const auto t0 = std::chrono::steady_clock::now();
     playUpTo(framesOf(uint32_t(now - virtualStart)));
+    followingTime += std::chrono::steady_clock::now() - t0;
 }
 
 void openDevice() {
@@ -256,6 +260,10 @@ void musicPlay(void (*callback)(uint32_t)) {
     } else {
         player.thread = std::thread(playToClock);
     }
+}
+
+double musicFollowingMs() {
+    return followingTime.count();
 }
 
 void musicStop() {

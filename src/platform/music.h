@@ -31,3 +31,6 @@ bool musicOpenCapture();
 int musicCaptureError();
 void musicPlay(void (*syncCallback)(uint32_t event));
 void musicStop();
+// Wall-clock ms spent so far playing the module along with virtual time, on the thread that
+// presents (headless); the timedemo leaves it out of the scenes' times.
+double musicFollowingMs();

@@ -19,6 +19,7 @@ struct Options {
     std::string wavPath;
     bool mute = false;
     int audioLatencyMs = 30; // how long the sound takes from the device to the ear
+    bool timedemo = false;   // headless and muted; the timings are printed at the end
 };
 
 enum class ParseResult { Run, Help, Version, Error };

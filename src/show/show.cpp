@@ -13,8 +13,10 @@
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
+#include "render/render_list.h"
 #include "show/outputs.h"
 #include "show/sync.h"
+#include "show/timedemo.h"
 
 #include <cerrno>
 #include <chrono>
@@ -30,7 +32,8 @@ namespace {
 // Setup and destroy go in their own orders, not the show order (indices into SceneTable).
 constexpr int SetupOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 6, 11, 7, 8, 9, 10};
 constexpr int DestroyOrder[kSceneCount] = {0, 1, 2, 3, 4, 5, 7, 9, 8, 10, 11, 6};
-constexpr int kFoc = 4, kTunnel3D = 8, kEsfera = 9, kLletres = 10;
+constexpr int kFoc = sceneNumber("Foc"), kTunnel3D = sceneNumber("Tunnel3D"),
+              kEsfera = sceneNumber("Esfera"), kLletres = sceneNumber("Lletres");
 
 StepWatcher stepWatcher = nullptr;
 
@@ -40,10 +43,11 @@ template <typename Step> void watchedStep(int part, Step&& runOne) {
         runOne();
         return;
     }
+    const double music0 = musicFollowingMs();
     const auto t0 = std::chrono::steady_clock::now();
     runOne();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-    stepWatcher(part, took.count());
+    stepWatcher(part, took.count() - (musicFollowingMs() - music0));
 }
 
 std::string inDirectory(const std::string& dir, const char* name) {
@@ -66,7 +70,7 @@ void startUp(const Options& options) {
     }
     std::memset(WhitePalette, 63, sizeof WhitePalette);
     std::memset(BlackPalette, 0, sizeof BlackPalette);
-    // The render list of the 3D renderer is created here once the renderer exists.
+    createRenderList(1500000, 15000, 15000);
 }
 
 void runStep(Scene& scene, int index) {
@@ -188,7 +192,7 @@ void destroyScenes(ShowCast& cast) {
 }
 
 void fadeOut() {
-    // The render list is released here once the renderer exists.
+    destroyRenderList();
     stopTimer();
     auto* saved = static_cast<uint8_t*>(allocBlock(1, kPaletteBytes));
     for (int i = 0; i < 256; ++i) {
@@ -291,10 +295,13 @@ int runShow(const Options& options) {
     sceneIndex = 0;
     std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
     armQuitAfter();
+    // The closing part has no end of its own: without --quit-after a timedemo gives it 10 s.
+    if (options.timedemo) startTimedemo(options.quitAfterMs < 0 ? 10000 : 0);
 
     runScenes(cast);
     runClosingPart();
     fadeOut();
+    if (options.timedemo) printTimedemo();
     destroyScenes(cast);
 
     closeDisplay();

@@ -14,7 +14,8 @@ struct ShowCast;
 constexpr int kClosingPart = kSceneCount;
 // A step watcher is called after every step of a scene (part 0..11 in show order) and every
 // frame of the closing part (kClosingPart) with the wall-clock time the step took in ms: the
-// drawing plus the presentation. FrameBuffer32 then holds the frame just presented. The regression
+// drawing plus the presentation, without the music played along with virtual time on the way.
+// FrameBuffer32 then holds the frame just presented. The regression
 // frames and --timedemo watch the run this way; nullptr watches nothing.
 using StepWatcher = void (*)(int part, double ms);
 void watchSteps(StepWatcher watcher);

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+using namespace forge;
+
 namespace {
 
 // Glyph g's pixel (c, r): 0 (transparent) on every third diagonal, else 10 + g.

@@ -10,6 +10,8 @@
 #include <random>
 #include <unistd.h>
 
+using namespace forge;
+
 namespace {
 
 struct BitMapDeleter {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+using namespace forge;
+
 namespace {
 
 // Eight ramps of 32 entries from black to a hue, brightened past 63 so that every ramp ends

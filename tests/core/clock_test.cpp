@@ -8,7 +8,20 @@
 
 namespace {
 
-TEST(ClockTick, FramesFromTicksInSinglePrecisionScaledBySpeed) {
+// The clock's globals as a fresh show has them, put back after each test.
+class ClockTick : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        sceneIndex = 0;
+        ShowClock = 0.0f;
+        clockOrigin = 0;
+        speedFactor = 1.0f;
+        fadeTick = 0;
+        lineTick = 0;
+    }
+};
+
+TEST_F(ClockTick, FramesFromTicksInSinglePrecisionScaledBySpeed) {
     HeadlessDisplay display(320, 200);
     sceneIndex = 0;
     for (int i = 0; i < 60; ++i)
@@ -27,7 +40,7 @@ TEST(ClockTick, FramesFromTicksInSinglePrecisionScaledBySpeed) {
     EXPECT_EQ(ShowClock, 1100.0f * 0.06968641f);
 }
 
-TEST(ClockTick, ClosingPartTickFlags) {
+TEST_F(ClockTick, ClosingPartTickFlags) {
     HeadlessDisplay display(320, 200);
     speedFactor = 1.0f;
     struct Case {
@@ -55,7 +68,6 @@ TEST(ClockTick, ClosingPartTickFlags) {
         clockTick();
         EXPECT_EQ(fadeTick.load() + lineTick.load(), 0);
     }
-    sceneIndex = 0;
 }
 
 } // namespace

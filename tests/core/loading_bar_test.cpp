@@ -6,7 +6,14 @@
 
 namespace {
 
-TEST(LoadingBar, TwelveStepsEndAtTheLastColumn) {
+// The bar's counter starts at 1 for every test, and again for whatever runs next.
+class LoadingBar : public ::testing::Test {
+  protected:
+    void SetUp() override { loadingBarCounter = 1; }
+    void TearDown() override { loadingBarCounter = 1; }
+};
+
+TEST_F(LoadingBar, TwelveStepsEndAtTheLastColumn) {
     struct Case {
         int width, height, lastColumn;
     } cases[] = {{640, 480, 455}, {320, 200, 215}};
@@ -24,7 +31,6 @@ TEST(LoadingBar, TwelveStepsEndAtTheLastColumn) {
             EXPECT_EQ(row[c.lastColumn + 1], 0u) << "row " << y;
         }
     }
-    loadingBarCounter = 1;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "effects/foc/foc.h"
 #include "memory_pictures.h"
 #include "platform/ticks.h"
+#include "support/random_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,17 @@ struct Fields {
     }
 };
 
+// The fire draws from the show's generator; the tests seed it.
+class Fire : public ::testing::Test {
+    RandomStateGuard random;
+};
+
 } // namespace
 
 // The kernel: twice the pixel itself, the three pixels of the row above, the pixel below and
 // its left neighbour, and the pixel two rows below, divided by 4 and added to the heat of two
 // steps ago.
-TEST(Fire, HeatSpreadsFromThePreviousStepAndSaturates) {
+TEST_F(Fire, HeatSpreadsFromThePreviousStepAndSaturates) {
     Fields f;
     const int i0 = at(100, 100);
     f.previous[i0] = 100;
@@ -54,7 +60,7 @@ TEST(Fire, HeatSpreadsFromThePreviousStepAndSaturates) {
     EXPECT_EQ(f.previous[at(0, 7)], 0);
 }
 
-TEST(Fire, IgnitionDrawsRowThenColumn) {
+TEST_F(Fire, IgnitionDrawsRowThenColumn) {
     Fields f;
     seedRandom(1234);
     int expected[2];
@@ -69,7 +75,7 @@ TEST(Fire, IgnitionDrawsRowThenColumn) {
     EXPECT_EQ(std::count(f.heat.begin(), f.heat.end(), 255), expected[0] == expected[1] ? 1 : 2);
 }
 
-TEST(Fire, ClassificationByHeat) {
+TEST_F(Fire, ClassificationByHeat) {
     Fields f;
     std::fill(f.view.begin(), f.view.end(), 7);
     const struct {
@@ -92,7 +98,7 @@ TEST(Fire, ClassificationByHeat) {
 // One seeded pair of 80s at row 100, columns 50 and 51. The pass runs in place in increasing
 // order, so rows 99 and 100 see flames already written to their left and above: an
 // out-of-place pass would give 8 at (99, 50), not 9, and 18 at (98, 50), not 19.
-TEST(Fire, FlamesRiseInPlaceInIncreasingOrder) {
+TEST_F(Fire, FlamesRiseInPlaceInIncreasingOrder) {
     Fields f;
     f.flame[at(100, 50)] = 80;
     f.flame[at(100, 51)] = 80;
@@ -113,7 +119,7 @@ TEST(Fire, FlamesRiseInPlaceInIncreasingOrder) {
 // The spread's first pixel reads index -1 and the rise's first and last read -1 and 64640. Cold
 // fields framed by bytes of 255 must stay cold: those reads count as 0, not as the bytes
 // around the field.
-TEST(Fire, ReadsOutsideTheFieldsCountAsZero) {
+TEST_F(Fire, ReadsOutsideTheFieldsCountAsZero) {
     std::vector<uint8_t> heat(kFireFieldSize + 2, 255), previous = heat, flame = heat;
     for (auto* b : {&heat, &previous, &flame})
         std::fill(b->begin() + 1, b->end() - 1, 0);
@@ -129,7 +135,7 @@ TEST(Fire, ReadsOutsideTheFieldsCountAsZero) {
 
 // A whole step on a small burning patch: flames never exceed 78 after the rise, the view's
 // row 0 stays 0, burnt pixels show colour 0 and the heat fields change roles.
-TEST(Fire, StepComposesFlamesOverTheViewAndExchangesHeat) {
+TEST_F(Fire, StepComposesFlamesOverTheViewAndExchangesHeat) {
     Fields f;
     for (int r = 120; r < 130; ++r)
         for (int c = 150; c < 170; ++c)
@@ -155,6 +161,7 @@ namespace {
 
 // A Foc scene started on a picture held in memory, with the fire phase reached.
 struct FocFixture : ::testing::Test {
+    RandomStateGuard random;
     Foc scene;
     std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0);
     uint8_t* savedScreen = nullptr;
@@ -164,15 +171,15 @@ struct FocFixture : ::testing::Test {
         savedScreen = ScreenBuffer8;
         ScreenBuffer8 = screen.data();
         scene.width = 320;
-        scene.height = 202;
-        scene.pixelCount = 320 * 202;
+        scene.height = 200;
+        scene.pixelCount = 320 * 200;
         BitMap* picture = newBitMap(320, 200, 33);
         for (int k = 0; k < 768; ++k)
             picture->palette[k] = uint8_t(k % 64);
         scene.bitmaps[0] = picture;
         scene.palette = newBlock(768, 0);
         std::memcpy(scene.palette, picture->palette, 768);
-        scene.buffers[0] = newBlock(kFireFieldSize, 0xEE);
+        scene.buffers[0] = newBlock(64000, 0xEE); // the framework's frame, which Foc leaves alone
         scene.start();
     }
     void TearDown() override {

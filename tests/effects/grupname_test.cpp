@@ -7,6 +7,7 @@
 #include "effects/grupname/grupname.h"
 #include "forge/scenes/grupname.h"
 #include "memory_pictures.h"
+#include "support/random_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
+
+using namespace forge;
 
 namespace fs = std::filesystem;
 
@@ -77,6 +80,7 @@ enum : uint8_t { Black = 0, Green = 1, Cyan = 2, White = 3, BlackIndex = 4 };
 // fonslle solid 30, gn07 is a threshold of its column (255 from column 255 on). The mix table
 // returns the pixel itself, so the screen shows the frame unblended.
 struct GrupNameFixture : ::testing::Test {
+    RandomStateGuard random;
     GrupName scene;
     std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0xEE);
     uint8_t* savedScreen = nullptr;
@@ -194,6 +198,19 @@ TEST_F(GrupNameFixture, LateStagesNumbersAndDissolve) {
     EXPECT_EQ(frameAt(1527.0f), 0);
     EXPECT_EQ(scene.finished.load(), 1);
     EXPECT_EQ(pixel(160, 100), 0xEE);
+}
+
+// The fixture's mix table gives each pixel back unchanged; here two entries differ, so that the
+// last stage's blend of every pixel with its right neighbour shows: L8 is colour 40 everywhere,
+// mix(40, 40) = 41, and the last pixel, whose right neighbour counts as 0, gets mix(40, 0) = 42.
+TEST_F(GrupNameFixture, LastStageBlendsEveryPixelWithItsRightNeighbour) {
+    scene.buffers[5][(40 << 8) | 40] = 41;
+    scene.buffers[5][(0 << 8) | 40] = 42;
+    frameAt(1400.0f); // level 0: the dissolve keeps every pixel
+    EXPECT_EQ(pixel(0, 0), 41);
+    EXPECT_EQ(pixel(160, 100), 41);
+    EXPECT_EQ(pixel(318, 199), 41);
+    EXPECT_EQ(pixel(319, 199), 42);
 }
 
 // Tweens are start + rate x (t - t0) from each layer's own t0. In stage 10 the last layer turns

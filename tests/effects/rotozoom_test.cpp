@@ -164,3 +164,35 @@ TEST(Rotozoom, ConversionsRoundAsTheVariantsRequire) {
         EXPECT_EQ(roundToInt32(c.value), c.rounded) << c.value;
     }
 }
+
+// Which way the picture turns: a mark 40 source pixels right of the centre shows right of the
+// screen centre at 0 degrees and, as the angle grows, moves up (90), left (180) and down (270):
+// a positive angle turns the picture counter-clockwise on the screen. A source unit is 1.25
+// screen pixels both ways (256 columns over 320, 160 rows over 200), so 40 units are 50 pixels.
+TEST(Rotozoom, PositiveAnglesTurnThePictureCounterClockwise) {
+    std::vector<uint8_t> src(65536, 1);
+    for (int v = 127; v <= 129; ++v)
+        for (int u = 167; u <= 169; ++u)
+            src[size_t(v * 256 + u)] = 2; // around (168, 128); the centre is (128, 128)
+    const struct {
+        float angle;
+        double x, y; // where the mark's middle shows
+    } cases[] = {{0.0f, 210, 100}, {90.0f, 160, 50}, {180.0f, 110, 100}, {270.0f, 160, 150}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> dst(64000, 0);
+        Rotozoom r = record(dst.data(), src, 128.5f, 128.5f, 1.0f, c.angle);
+        rotozoom256Opaque(r);
+        double sumX = 0, sumY = 0;
+        int count = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (dst[size_t(y * W + x)] == 2) {
+                    sumX += x;
+                    sumY += y;
+                    ++count;
+                }
+        ASSERT_GT(count, 0) << c.angle;
+        EXPECT_NEAR(sumX / count, c.x, 2.5) << c.angle;
+        EXPECT_NEAR(sumY / count, c.y, 2.5) << c.angle;
+    }
+}

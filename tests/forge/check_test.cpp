@@ -19,6 +19,9 @@
 #include <iterator>
 #include <set>
 
+using namespace forge;
+using namespace packtool;
+
 namespace {
 
 std::vector<uint8_t> fileBytes(const std::string& path) {

@@ -16,6 +16,8 @@
 #include <set>
 #include <sstream>
 
+using namespace forge;
+
 namespace {
 
 // The credits reader's rules: "#" ends a line, "END" ends the text, other words join the line

@@ -1,12 +1,15 @@
 // Writes previews of the effects' forged pictures when VELMORA_PREVIEW_DIR is set.
 #include "forge/pictures/pictures.h"
 #include "forge/scenes/foc.h"
+#include "forge/scenes/group.h"
 #include "forge/scenes/grupname.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+
+using namespace forge;
 
 TEST(EffectsPictures, FocPicture) {
     const Picture p = focPicture();
@@ -40,4 +43,26 @@ TEST(EffectsPictures, GrupNamePictures) {
     if (const char* dir = std::getenv("VELMORA_PREVIEW_DIR"))
         for (const char* name : GrupNamePictureNames)
             previewPng(std::string(dir) + "/" + name + ".png", grupNamePicture(name));
+}
+
+// Every bright title pixel becomes a particle: all of them fit under the scene's 18000, so the
+// right of the title is not cut. The background stays in the palette's lower part, which the
+// glow climbs from.
+TEST(EffectsPictures, GroupPictures) {
+    const Picture title = groupTitle(), background = groupBackground();
+    for (const Picture* p : {&title, &background}) {
+        EXPECT_EQ(p->width, 320);
+        EXPECT_EQ(p->height, 200);
+        EXPECT_EQ(p->palette, groupPalette());
+    }
+    const auto bright =
+        std::count_if(title.pixels.begin(), title.pixels.end(), [](uint8_t v) { return v > 64; });
+    EXPECT_GT(bright, 10000);
+    EXPECT_LT(bright, 18000);
+    for (uint8_t v : background.pixels)
+        ASSERT_TRUE(v >= 1 && v <= 63) << int(v);
+    if (const char* dir = std::getenv("VELMORA_PREVIEW_DIR")) {
+        previewPng(std::string(dir) + "/pres1.png", title);
+        previewPng(std::string(dir) + "/Fons.png", background);
+    }
 }

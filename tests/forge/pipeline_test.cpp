@@ -11,6 +11,8 @@
 #include <iterator>
 #include <vector>
 
+using namespace forge;
+
 namespace {
 
 std::vector<char> readAll(const std::string& path) {

@@ -10,7 +10,7 @@ struct ReadS3m {
     std::vector<uint8_t> orders;
     std::vector<size_t> sampleOffsets;  // byte offsets of the sample headers
     std::vector<size_t> patternOffsets; // byte offsets of the packed patterns
-    std::vector<S3mPattern> patterns;
+    std::vector<forge::S3mPattern> patterns;
     bool wellFormed = true; // every packed pattern ends where its length says
 };
 
@@ -21,11 +21,11 @@ inline uint32_t rd32(const std::vector<uint8_t>& b, size_t at) {
     return rd16(b, at) | uint32_t(rd16(b, at + 2)) << 16;
 }
 
-inline S3mPattern unpackPattern(const std::vector<uint8_t>& b, size_t at, bool& ok) {
-    S3mPattern p;
+inline forge::S3mPattern unpackPattern(const std::vector<uint8_t>& b, size_t at, bool& ok) {
+    forge::S3mPattern p;
     size_t end = at + rd16(b, at);
     size_t i = at + 2;
-    for (int row = 0; row < kS3mRows && ok; row++) {
+    for (int row = 0; row < forge::kS3mRows && ok; row++) {
         for (;;) {
             if (i >= end) {
                 ok = false;
@@ -33,7 +33,7 @@ inline S3mPattern unpackPattern(const std::vector<uint8_t>& b, size_t at, bool& 
             }
             uint8_t what = b.at(i++);
             if (what == 0) break;
-            S3mCell& c = p.cells[row][what & 31];
+            forge::S3mCell& c = p.cells[row][what & 31];
             if (what & 32) {
                 c.note = b.at(i++);
                 c.instrument = b.at(i++);

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+using namespace forge;
+
 namespace {
 
 S3mModule smallModule() {

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace forge;
+
 namespace {
 
 const Soundtrack& soundtrack() {
@@ -69,7 +71,7 @@ TEST(Soundtrack, EventsLieInsideTheirScenesInOrder) {
 TEST(Soundtrack, EndEventsMeetTheScenesOwnEnds) {
     const Timeline& tl = soundtrack().timeline;
     for (int i = 0; i < kSceneCount; i++) {
-        const SceneSpec& planned = kScenes[i];
+        const SceneInfo& planned = SceneTable[i];
         std::vector<TimelineEvent> ev = eventsOf(i);
         double start = tl.scenes[size_t(i)].start;
         if (planned.end == SceneEnd::Itself) {
@@ -81,7 +83,7 @@ TEST(Soundtrack, EndEventsMeetTheScenesOwnEnds) {
         if (planned.end == SceneEnd::ItselfAndEvent) {
             // Before the scene's own end with room to spare (after it, the event would reach
             // the next scene), yet close to it.
-            double own = start + sceneSeconds(planned.clockEnd, planned.speed);
+            double own = start + sceneSeconds(planned.endClock, planned.speed);
             EXPECT_LE(ev.back().time, own - 0.2) << planned.name;
             EXPECT_GT(ev.back().time, own - 0.35) << planned.name;
         }

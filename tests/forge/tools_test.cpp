@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace forge;
+
 TEST(ForgeTools, RandomIsASeededStreamInItsRanges) {
     ForgeRandom a(42), b(42), c(43);
     bool differs = false;

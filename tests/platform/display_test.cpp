@@ -44,6 +44,59 @@ TEST(HeadlessDisplay, QuitAfterSetsTheFlagOnceItsTimeHasPassed) {
     EXPECT_EQ(presentations, 7);
 }
 
+int framesKept = 0;
+bool countFrame(const std::string&, const uint32_t*, int, int) {
+    ++framesKept;
+    return true;
+}
+
+// A minimised window: appActive 0 until the test makes it 1 again.
+class InactiveDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override { framesKept = 0; }
+    void TearDown() override {
+        stopDisplayTimer();
+        configureDisplay(DisplayConfig{}); // no writer left behind for later presentations
+        appActive = savedActive;
+    }
+    int32_t savedActive = appActive;
+};
+
+// While inactive a presentation shows and writes nothing and lets no virtual time pass, but the
+// timer and the --quit-after count still run between frames.
+TEST_F(InactiveDisplay, PresentsNothingButRunsTheTimerAndTheQuitCount) {
+    DisplayConfig config;
+    config.framesDir = "counted only";
+    config.writeFrame = countFrame;
+    config.quitAfterMs = 30;
+    HeadlessDisplay display(320, 200, config);
+    timerRuns = 0;
+    startDisplayTimer(10, countTimer);
+    armQuitAfter();
+    appActive = 0;
+    const uint32_t t0 = tickCount();
+    for (int i = 0; i < 5; ++i)
+        presentFrame(FrameBuffer32);
+    EXPECT_EQ(tickCount(), t0);
+    EXPECT_EQ(framesKept, 0);
+    EXPECT_EQ(framesWritten(), 0);
+    EXPECT_EQ(timerRuns, 0);
+
+    advanceVirtualTime(10); // time passes elsewhere (the music, the real clock)
+    presentFrame(FrameBuffer32);
+    EXPECT_EQ(timerRuns, 1);
+    EXPECT_EQ(quitRequested, 0);
+    advanceVirtualTime(20);
+    presentFrame(FrameBuffer32);
+    EXPECT_EQ(quitRequested, 1);
+    EXPECT_EQ(framesKept, 0);
+
+    appActive = 1; // restored: the next presentation is shown, written and timed again
+    presentFrame(FrameBuffer32);
+    EXPECT_EQ(framesKept, 1);
+    EXPECT_EQ(tickCount(), t0 + 30 + 16);
+}
+
 TEST(HeadlessDisplay, WritesEveryKthFrameAsPng) {
     auto dir = std::filesystem::temp_directory_path() /
                ("velmora_frames_test_" + std::to_string(getpid()));

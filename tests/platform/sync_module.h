@@ -19,12 +19,13 @@ struct PlacedSync {
 constexpr int kRowFrames = 5292;
 constexpr int kRowMs = 120;
 
-inline S3mModule syncTestModule(const std::vector<PlacedSync>& marks, bool withSyncs = true) {
-    S3mModule m;
+inline forge::S3mModule syncTestModule(const std::vector<PlacedSync>& marks,
+                                       bool withSyncs = true) {
+    forge::S3mModule m;
     m.title = "sync test";
     m.channelCount = 8;
     m.orders = {0, 1};
-    S3mSample sine;
+    forge::S3mSample sine;
     sine.name = "sine";
     for (int i = 0; i < 64; ++i)
         sine.data.push_back(int8_t(std::lround(100 * std::sin(i * 6.2831853 / 64))));
@@ -33,16 +34,16 @@ inline S3mModule syncTestModule(const std::vector<PlacedSync>& marks, bool withS
     m.samples.push_back(sine);
     m.patterns.resize(2);
     for (int p = 0; p < 2; ++p)
-        for (int row = 0; row < kS3mRows; row += 2) {
-            S3mCell& c = m.patterns[p].cells[row][row / 2 % 4];
+        for (int row = 0; row < forge::kS3mRows; row += 2) {
+            forge::S3mCell& c = m.patterns[p].cells[row][row / 2 % 4];
             c.note = uint8_t(0x40 + (row + 5 * p) % 12);
             c.instrument = 1;
             c.volume = uint8_t(32 + row / 2);
         }
-    m.patterns[1].cells[63][2].command = s3mCommand('B'); // back to order 0: loops for ever
+    m.patterns[1].cells[63][2].command = forge::s3mCommand('B'); // back to order 0: loops for ever
     for (const PlacedSync& mark : marks) {
-        S3mCell& c = m.patterns[mark.pattern].cells[mark.row][mark.channel];
-        c.command = withSyncs ? s3mCommand('W') : 0;
+        forge::S3mCell& c = m.patterns[mark.pattern].cells[mark.row][mark.channel];
+        c.command = withSyncs ? forge::s3mCommand('W') : 0;
         c.info = withSyncs ? mark.number : 0;
     }
     return m;
@@ -50,7 +51,7 @@ inline S3mModule syncTestModule(const std::vector<PlacedSync>& marks, bool withS
 
 inline std::vector<uint8_t> syncTestFile(const std::vector<PlacedSync>& marks,
                                          bool withSyncs = true) {
-    return writeS3m(syncTestModule(marks, withSyncs));
+    return forge::writeS3m(syncTestModule(marks, withSyncs));
 }
 
 // A module with `patterns` parapointers and pattern data of `syncCells` sync cells (W01 on

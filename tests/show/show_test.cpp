@@ -59,6 +59,8 @@ struct ShowTest : ::testing::Test {
         loadingBarCounter = 1;
     }
     void TearDown() override {
+        sceneIndex = 0;
+        loadingBarCounter = 1;
         for (auto& s : scenes) {
             for (uint8_t*& b : s->buffers)
                 freeBlock(b), b = nullptr;
@@ -94,7 +96,7 @@ TEST_F(ShowTest, SetupLoadAndDestroyGoInTheirOwnOrders) {
                                     "Group", "Esfera", "Tunnel3D", "Lletres", "Anim2", "Anim1"}));
     EXPECT_EQ(loadingBarCounter, 13);
     // Setup stored each scene's size, time step and palette mode.
-    EXPECT_EQ(scene(4).height, 202);
+    EXPECT_EQ(scene(4).pixelCount, 320 * 200);
     EXPECT_EQ(scene(4).paletteMode, 0);
     EXPECT_EQ(scene(0).paletteMode, 1);
 }
@@ -155,20 +157,66 @@ TEST_F(ShowTest, QuitSkipsEveryLaterSceneButAllTwelveAreDestroyed) {
     EXPECT_EQ(logOf("release").size(), 12u);
 }
 
-TEST(FadeOut, LastsOnePointTwoSixSecondsStartingAtWeight252) {
-    HeadlessDisplay display(320, 200);
-    sceneIndex = 0;
-    std::vector<uint8_t> palette(768, 63);
-    setPalette(palette.data());
-    ScreenBuffer8[0] = 5;
-    const uint32_t t0 = tickCount();
-    fadeOut();
-    // Frames every 16.67 ms while fewer than 1260 ms have passed: 76 frames.
-    EXPECT_EQ(tickCount() - t0, 1266u);
-    EXPECT_EQ(DisplayPalette[5], 0x00000000u);
-    // The first frame: 63 x 252 / 256 = 62.01, truncated to 62.
-    fadePalette(63.0f * 4.0f, palette.data(), 0, 0, 0);
-    EXPECT_EQ(PaletteWork[0], 62);
+// The first and the last presented frame and their count, kept by a frame writer that writes
+// no file.
+struct Presented {
+    std::vector<uint32_t> first, last;
+    int count = 0;
+} presented;
+bool keepFrame(const std::string&, const uint32_t* pixels, int width, int height) {
+    std::vector<uint32_t>& kept = presented.count++ == 0 ? presented.first : presented.last;
+    kept.assign(pixels, pixels + size_t(width) * height);
+    return true;
+}
+
+// The running part decides the path: the closing part (13) presents its 640x480 screen.
+class FadeOut : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        configureDisplay(DisplayConfig{}); // no writer left behind for later presentations
+        sceneIndex = 0;
+        presented = Presented{};
+    }
+};
+
+// The fade lasts 1.26 s of the tick source and starts at weight 252: a component of 63 becomes
+// 63 x 252 / 256 = 62.01, truncated to 62, shown as 248 (0xF8). At 320x200 the closing part's
+// 640x480 screen is averaged 2x2: one white pixel of four gives 0xF8 / 4 = 0x3E.
+TEST_F(FadeOut, FirstFrameAtWeight252OnEveryPathThenBlackAfterOnePointTwoSixSeconds) {
+    const struct {
+        int width, height, part;
+        size_t lit;     // the frame pixel showing screen pixel 0 (closing part: row 40's)
+        uint32_t shown; // its colour in the first frame
+    } cases[] = {
+        {320, 200, 0, 0, 0x00F8F8F8},
+        {640, 480, 0, 40 * 640 + 1, 0x00F8F8F8},
+        {640, 480, 13, 40 * 640, 0x00F8F8F8},
+        {320, 200, 13, 0, 0x003E3E3E},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " part " + std::to_string(c.part));
+        DisplayConfig config;
+        config.framesDir = "kept in memory";
+        config.writeFrame = keepFrame;
+        HeadlessDisplay display(c.width, c.height, config);
+        presented = Presented{};
+        sceneIndex = c.part;
+        std::vector<uint8_t> palette(768, 0);
+        for (int k = 15; k < 18; ++k)
+            palette[size_t(k)] = 63; // colour 5 white, the rest black
+        setPalette(palette.data());
+        display.screen[0] = 5;
+        display.screen[40 * 640] = 5;
+        const uint32_t t0 = tickCount();
+        fadeOut();
+        // Frames every 16.67 ms while fewer than 1260 ms have passed: 76 frames.
+        EXPECT_EQ(tickCount() - t0, 1266u);
+        ASSERT_EQ(presented.count, 76);
+        EXPECT_EQ(presented.first[c.lit], c.shown);
+        EXPECT_EQ(presented.first[c.lit + 2], 0u);
+        EXPECT_EQ(presented.last[c.lit], 0u);
+        EXPECT_EQ(DisplayPalette[5], 0u);
+    }
 }
 
 TEST(SceneTable, SpeedsAreTheNearestFloats) {

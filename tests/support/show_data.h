@@ -16,7 +16,8 @@ inline void putTestModule(const std::filesystem::path& dir) {
                  ("velmora_test_module_" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
         std::string error;
-        if (!forgeMusic(d.string(), error)) std::fprintf(stderr, "forgeMusic: %s\n", error.c_str());
+        if (!forge::forgeMusic(d.string(), error))
+            std::fprintf(stderr, "forgeMusic: %s\n", error.c_str());
         return d / "velmora.s3m";
     }();
     std::filesystem::copy_file(forged, dir / "velmora.s3m",

@@ -2,10 +2,14 @@
 // narrowed again), refuses names the show could not look up, and never leaves a half archive.
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "forge/models/animation.h"
+#include "forge/models/geometry.h"
+#include "forge/models/writer3ds.h"
 #include "pack/archive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
+
+using namespace packtool;
 
 namespace fs = std::filesystem;
 
@@ -226,6 +232,86 @@ TEST_F(PackTool, UsageAndExitStatus) {
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_TRUE(r.out.empty()) << bad;
         EXPECT_NE(r.err.find("usage: velmora-pack"), std::string::npos) << bad;
+    }
+}
+
+// describe tells what the show reads, the same for a loose file and an archive entry; what is
+// not a model or a path file ends with a reason and status 1.
+TEST_F(PackTool, DescribesModelsAndPathFilesLooseAndPacked) {
+    forge::Model model;
+    model.endFrame = 90;
+    forge::addMaterial(model, "Stone", "stone.gif");
+    forge::addMaterial(model, "Glass", "glass.gif", true, true);
+    forge::ModelMesh box;
+    box.name = "Box";
+    forge::addBox(box, {0, 0, 0}, {1, 1, 1}, 1, 1);
+    box.position = {{0, {0, 0, 0}, {}}, {90, {0, 5, 0}, {}}};
+    model.meshes.push_back(box);
+    forge::ModelCamera cam;
+    cam.name = "Camera01";
+    cam.positionKeys = {{10, {0, 0, -9}, {}}, {40, {0, 1, -9}, {}}, {90, {0, 2, -9}, {}}};
+    model.cameras.push_back(cam);
+    std::string error;
+    ASSERT_TRUE(forge::saveModel3ds(at("src"), "box.3ds", model, error)) << error;
+    writeBytes(root / "src" / "camera_p.a", kLoosePath);
+
+    const std::string modelText =
+        "objects:\n"
+        "  mesh   Box                         24 vertices    12 faces  mapped\n"
+        "         position 2 keys (0..90), rotation 1 key (0), scale 1 key (0)\n"
+        "  camera Camera01\n"
+        "         position 3 keys (10..90), target 1 key (0), roll 1 key (0)\n"
+        "materials:\n"
+        "    0 Stone                    stone.gif\n"
+        "    1 Glass                    glass.gif     transparent  two-sided\n"
+        "texture groups:\n"
+        "    0 stone.gif    materials 0\n"
+        "    1 glass.gif    materials 1\n";
+    const std::string pathText =
+        "camera_p.a: path: 2 keys, frames 7..265, box (1, 2, 3) .. (4, 5, 6)\n";
+    ToolRun r = pack("describe " + at("src/box.3ds"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("end frame 90, 2 objects, 2 materials, 2 texture groups\n" + modelText),
+              std::string::npos)
+        << r.out;
+    r = pack("describe " + at("src/camera_p.a"));
+    EXPECT_EQ(r.out, at("src/") + pathText);
+
+    ASSERT_EQ(pack("pack " + at("src") + " " + at("a.dat")).status, 0);
+    r = pack("describe " + at("a.dat") + " BOX.3DS");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("box.3ds: 3DS model:", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(modelText), std::string::npos) << r.out;
+    r = pack("describe " + at("a.dat") + " camera_p.a"); // 16-byte keys inside the archive
+    EXPECT_EQ(r.out, pathText);
+
+    Bytes cut = readBytes(root / "src" / "box.3ds");
+    cut.resize(cut.size() / 2);
+    writeBytes(root / "cut.3ds", cut);
+    writeBytes(root / "short.a", Bytes(kLoosePath.begin(), kLoosePath.end() - 1));
+    writeBytes(root / "hello.3ds", {'h', 'e', 'l', 'l', 'o', '!', '!'});
+    Bytes counted = readBytes(root / "src" / "box.3ds"); // a vertex count beyond its chunk
+    const Bytes vertexList = {0x10, 0x41};
+    const auto list =
+        std::search(counted.begin(), counted.end(), vertexList.begin(), vertexList.end());
+    ASSERT_NE(list, counted.end());
+    list[6] = list[7] = 0xFF;
+    writeBytes(root / "count.3ds", counted);
+    const struct {
+        std::string arguments, reason;
+    } bad[] = {
+        {"describe " + at("cut.3ds"), "cut short"},
+        {"describe " + at("hello.3ds"), "not a 3DS model"},
+        {"describe " + at("count.3ds"), "the show's reader refuses it"},
+        {"describe " + at("short.a"), "not a path file"},
+        {"describe " + at("missing.3ds"), "cannot read"},
+        {"describe " + at("a.dat") + " nothing.3ds", "has no entry nothing.3ds"},
+        {"describe " + at("src/camera_p.a") + "x", "cannot read"},
+    };
+    for (const auto& b : bad) {
+        r = pack(b.arguments);
+        EXPECT_EQ(r.status, 1) << b.arguments;
+        EXPECT_NE(r.err.find(b.reason), std::string::npos) << b.arguments << ": " << r.err;
     }
 }
 

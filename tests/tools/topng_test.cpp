@@ -4,27 +4,16 @@
 #include "assets/files.h"
 #include "forge/common/picture.h"
 #include "pack/topng.h"
-
-#include <png.h>
+#include "support/read_png.h"
 
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-namespace {
+using namespace forge;
+using namespace packtool;
 
-// RGB bytes of a PNG, read back with libpng's simplified reader.
-bool readPng(const std::string& path, int& width, int& height, Bytes& rgb) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    width = int(image.width);
-    height = int(image.height);
-    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
+namespace {
 
 TEST(Topng, WritesWhatTheDisplayShows) {
     Picture picture(3, 2);

@@ -1,5 +1,7 @@
 #include "forge/check.h"
 
+#include "common/little_endian.h"
+
 #include "forge/text/text.h"
 
 #include <cstring>
@@ -8,14 +10,9 @@
 #include <iterator>
 #include <memory>
 
-namespace {
+namespace forge {
 
-uint32_t le16(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-uint32_t le32(const uint8_t* p) {
-    return le16(p) | le16(p + 2) << 16;
-}
+namespace {
 
 struct Decoded {
     int width = 0, height = 0;
@@ -131,13 +128,13 @@ std::string checkAsset(const ManifestEntry& e, const uint8_t* bytes, size_t size
         if (size != 65536) return "holds " + std::to_string(size) + " bytes, not 65536";
         return {};
     case AssetKind::Model:
-        if (size < 6 || le16(bytes) != 0x4D4D) return "does not begin with a 3DS main chunk";
-        if (le32(bytes + 2) != size)
-            return "has a main chunk of " + std::to_string(le32(bytes + 2)) + " bytes in " +
+        if (size < 6 || le::read16(bytes) != 0x4D4D) return "does not begin with a 3DS main chunk";
+        if (le::read32(bytes + 2) != size)
+            return "has a main chunk of " + std::to_string(le::read32(bytes + 2)) + " bytes in " +
                    std::to_string(size);
         return {};
     case AssetKind::Path:
-        if (size < 2 || size != 2 + 16 * size_t(le16(bytes)))
+        if (size < 2 || size != 2 + 16 * size_t(le::read16(bytes)))
             return "holds " + std::to_string(size) + " bytes, not 2 + 16 per key";
         return {};
     case AssetKind::Text:
@@ -146,14 +143,14 @@ std::string checkAsset(const ManifestEntry& e, const uint8_t* bytes, size_t size
     return "of an unknown kind";
 }
 
-const ArchiveEntry* PackedArchive::find(const std::string& name) const {
-    for (const ArchiveEntry& e : index.entries)
-        if (sameNameIgnoringCase(e.name, name)) return &e;
+const packtool::ArchiveEntry* PackedArchive::find(const std::string& name) const {
+    for (const packtool::ArchiveEntry& e : index.entries)
+        if (packtool::sameNameIgnoringCase(e.name, name)) return &e;
     return nullptr;
 }
 
 bool loadArchive(const std::string& path, PackedArchive& archive, std::string& error) {
-    if (!readArchiveIndex(path, archive.index, error)) return false;
+    if (!packtool::readArchiveIndex(path, archive.index, error)) return false;
     std::ifstream in(path, std::ios::binary);
     archive.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (archive.bytes.size() != archive.index.fileLength) {
@@ -166,7 +163,7 @@ bool loadArchive(const std::string& path, PackedArchive& archive, std::string& e
 CheckReport checkArchive(const PackedArchive& archive, const std::vector<ManifestEntry>& entries) {
     CheckReport report;
     for (const ManifestEntry& e : entries) {
-        const ArchiveEntry* found = archive.find(e.name);
+        const packtool::ArchiveEntry* found = archive.find(e.name);
         const std::string what = std::string(kindName(e.kind)) + " of " + e.readers;
         if (!found) {
             if (e.ready)
@@ -195,3 +192,5 @@ std::string formatToCome(const CheckReport& report) {
         line += " " + name;
     return line;
 }
+
+} // namespace forge

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 struct PackedArchive {
-    ArchiveIndex index;
+    packtool::ArchiveIndex index;
     std::vector<uint8_t> bytes;
 
-    const ArchiveEntry* find(const std::string& name) const;
+    const packtool::ArchiveEntry* find(const std::string& name) const;
 };
 
 bool loadArchive(const std::string& path, PackedArchive& archive, std::string& error);
@@ -36,3 +38,5 @@ struct CheckReport {
 CheckReport checkArchive(const PackedArchive& archive, const std::vector<ManifestEntry>& entries);
 std::string checkAsset(const ManifestEntry& entry, const uint8_t* bytes, size_t size);
 std::string formatToCome(const CheckReport& report);
+
+} // namespace forge

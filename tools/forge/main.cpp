@@ -2,6 +2,7 @@
 // archives against the manifest of what the show reads.
 #include "forge/check.h"
 #include "forge/common/output.h"
+#include "forge/preview/model_preview.h"
 #include "forge/units.h"
 
 #include <cstdio>
@@ -9,13 +10,16 @@
 #include <filesystem>
 #include <string>
 
+using namespace forge;
+
 namespace {
 
 const char* const kUsage =
     "Usage: velmora-forge [--music-dir DIR] [--preview DIR] DIR\n"
     "       velmora-forge --check ARCHIVE\n"
     "Writes every asset of the show into DIR (the music into --music-dir, default DIR; with\n"
-    "--preview, a PNG of every picture as well). --check verifies a packed archive against the\n"
+    "--preview, a PNG of every picture, and of every 3DS model drawn by the show's renderer at\n"
+    "eight frames of its camera, as well). --check verifies a packed archive against the\n"
     "manifest of what the show reads.\n";
 
 int usage() {
@@ -70,7 +74,9 @@ int main(int argc, char** argv) {
     if (!previewDir.empty() && !makeDirectory(previewDir)) return 1;
     setPreviewDirectory(previewDir);
     std::vector<std::string> errors;
-    if (runUnits(assetDir, musicDir, 2, errors)) return 0;
+    if (runUnits(assetDir, musicDir, 2, errors) &&
+        (previewDir.empty() || forge::previewModels(assetDir, previewDir, errors)))
+        return 0;
     for (const std::string& e : errors)
         std::printf("velmora-forge: %s\n", e.c_str());
     return 1;

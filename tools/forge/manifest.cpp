@@ -1,5 +1,7 @@
 #include "forge/manifest.h"
 
+namespace forge {
+
 namespace {
 constexpr AssetKind P = AssetKind::Picture, F = AssetKind::Font, C = AssetKind::Palette,
                     T = AssetKind::Table, M = AssetKind::Model, A = AssetKind::Path,
@@ -8,8 +10,8 @@ constexpr Origin Forge = Origin::Forge, Precalc = Origin::Precalc;
 constexpr bool Ready = true, ToCome = false;
 } // namespace
 
-// Texture pictures named inside the 3DS models (Catedral, Sala, TunnelMo) join when the models
-// do: their names come from the models' texture groups.
+// Texture pictures named inside the 3DS models (Catedral, Sala, TunnelMo) are listed beside
+// their models: their names come from the models' texture groups (Sala's with the "s_" rule).
 const std::vector<ManifestEntry>& manifest() {
     static const std::vector<ManifestEntry> entries = {
         // GrupName
@@ -25,15 +27,31 @@ const std::vector<ManifestEntry>& manifest() {
         {"font1.gif", F, 8, 8, "GrupName Group Lletres", Forge, Ready},
         // Catedral
         {"pal01.cat", C, 0, 0, "Catedral", Precalc, ToCome},
-        {"catedral.3ds", M, 0, 0, "Catedral", Forge, ToCome},
+        {"catedral.3ds", M, 0, 0, "Catedral", Forge, Ready},
+        {"c_pedra.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_rajol.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_marbre.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_fusta.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_vitra.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_rosa.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_volta.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_metal.gif", P, 256, 256, "Catedral", Forge, Ready},
+        {"c_maons.gif", P, 256, 256, "Catedral", Forge, Ready},
         // Sala
         {"pal01.sal", C, 0, 0, "Sala", Precalc, ToCome},
         {"trans01.sal", T, 0, 0, "Sala", Precalc, ToCome},
         {"trans02.sal", T, 0, 0, "Sala", Precalc, ToCome},
         {"taula01.sal", T, 0, 0, "Sala", Precalc, ToCome},
-        {"sala.3ds", M, 0, 0, "Sala", Forge, ToCome},
-        {"flare1.gif", P, 256, 256, "Sala", Forge, ToCome},
-        {"flare2.gif", P, 256, 256, "Sala", Forge, ToCome},
+        {"sala.3ds", M, 0, 0, "Sala", Forge, Ready},
+        {"flare1.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"flare2.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_rajol.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_marbre.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_pedra.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_volta.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_metal.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_aigua.gif", P, 256, 256, "Sala", Forge, Ready},
+        {"s_maons.gif", P, 256, 256, "Sala", Forge, Ready},
         // Spiral: its precalc reads the palette and writes it back with the two tables.
         {"pal01.spi", C, 0, 0, "Spiral", Forge, ToCome},
         {"trans01.spi", T, 0, 0, "Spiral", Precalc, ToCome},
@@ -51,26 +69,33 @@ const std::vector<ManifestEntry>& manifest() {
         // TunnelMo
         {"pal01.tun", C, 0, 0, "TunnelMo", Precalc, ToCome},
         {"trans01.tun", T, 0, 0, "TunnelMo", Precalc, ToCome},
-        {"tunnel.3ds", M, 0, 0, "TunnelMo", Forge, ToCome},
+        {"tunnel.3ds", M, 0, 0, "TunnelMo", Forge, Ready},
+        {"t_maons.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_pedra.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_xapa.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_terra.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_aigua.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_metal.gif", P, 256, 256, "TunnelMo", Forge, Ready},
+        {"t_fusta.gif", P, 256, 256, "TunnelMo", Forge, Ready},
         // Anim1
-        {"camera_p.a", A, 0, 0, "Anim1", Forge, ToCome},
-        {"camera_l.a", A, 0, 0, "Anim1", Forge, ToCome},
-        {"camera_t.a", A, 0, 0, "Anim1", Forge, ToCome},
-        {"light_p.a", A, 0, 0, "Anim1", Forge, ToCome},
-        {"brefl.a", A, 0, 0, "Anim1", Forge, ToCome},
-        {"Csg1.a", A, 0, 0, "Anim1", Forge, ToCome},
-        {"Cyl1.a", A, 0, 0, "Anim1", Forge, ToCome},
-        {"Cyl2.a", A, 0, 0, "Anim1", Forge, ToCome},
-        {"Ebcsg.a", A, 0, 0, "Anim1", Forge, ToCome},
-        {"mtext.gif", P, 256, 256, "Anim1", Forge, ToCome},
-        {"mtext1.gif", P, 256, 256, "Anim1", Forge, ToCome},
-        {"mtext2.gif", P, 256, 256, "Anim1", Forge, ToCome},
-        {"mtext3.gif", P, 256, 256, "Anim1", Forge, ToCome},
-        {"mtext7.gif", P, 256, 256, "Anim1", Forge, ToCome},
-        {"Paret.gif", P, 256, 256, "Anim1", Forge, ToCome},
+        {"camera_p.a", A, 0, 0, "Anim1", Forge, Ready},
+        {"camera_l.a", A, 0, 0, "Anim1", Forge, Ready},
+        {"camera_t.a", A, 0, 0, "Anim1", Forge, Ready},
+        {"light_p.a", A, 0, 0, "Anim1", Forge, Ready},
+        {"brefl.a", A, 0, 0, "Anim1", Forge, Ready},
+        {"Csg1.a", A, 0, 0, "Anim1", Forge, Ready},
+        {"Cyl1.a", A, 0, 0, "Anim1", Forge, Ready},
+        {"Cyl2.a", A, 0, 0, "Anim1", Forge, Ready},
+        {"Ebcsg.a", A, 0, 0, "Anim1", Forge, Ready},
+        {"mtext.gif", P, 256, 256, "Anim1", Forge, Ready},
+        {"mtext1.gif", P, 256, 256, "Anim1", Forge, Ready},
+        {"mtext2.gif", P, 256, 256, "Anim1", Forge, Ready},
+        {"mtext3.gif", P, 256, 256, "Anim1", Forge, Ready},
+        {"mtext7.gif", P, 256, 256, "Anim1", Forge, Ready},
+        {"Paret.gif", P, 256, 256, "Anim1", Forge, Ready},
         // Group
-        {"pres1.gif", P, 320, 200, "Group", Forge, ToCome},
-        {"Fons.gif", P, 320, 200, "Group", Forge, ToCome},
+        {"pres1.gif", P, 320, 200, "Group", Forge, Ready},
+        {"Fons.gif", P, 320, 200, "Group", Forge, Ready},
         // Tunnel3D (its precalc also reads t3d04.gif)
         {"pal01.t3d", C, 0, 0, "Tunnel3D", Precalc, ToCome},
         {"trans01.t3d", T, 0, 0, "Tunnel3D", Precalc, ToCome},
@@ -93,16 +118,16 @@ const std::vector<ManifestEntry>& manifest() {
         {"font3.gif", F, 8, 8, "Lletres", Forge, Ready},
         {"font4.gif", F, 8, 8, "Lletres EndPart", Forge, Ready},
         // Anim2
-        {"camera2p.a", A, 0, 0, "Anim2", Forge, ToCome},
-        {"camera2l.a", A, 0, 0, "Anim2", Forge, ToCome},
-        {"camera2t.a", A, 0, 0, "Anim2", Forge, ToCome},
-        {"camer2t2.a", A, 0, 0, "Anim2", Forge, ToCome},
-        {"light2p.a", A, 0, 0, "Anim2", Forge, ToCome},
-        {"light3p.a", A, 0, 0, "Anim2", Forge, ToCome},
-        {"RFusta.gif", P, 256, 256, "Anim2", Forge, ToCome},
-        {"RAigua.gif", P, 256, 256, "Anim2", Forge, ToCome},
-        {"RParets.gif", P, 256, 256, "Anim2", Forge, ToCome},
-        {"RFons.gif", P, 320, 200, "Anim2", Forge, ToCome},
+        {"camera2p.a", A, 0, 0, "Anim2", Forge, Ready},
+        {"camera2l.a", A, 0, 0, "Anim2", Forge, Ready},
+        {"camera2t.a", A, 0, 0, "Anim2", Forge, Ready},
+        {"camer2t2.a", A, 0, 0, "Anim2", Forge, Ready},
+        {"light2p.a", A, 0, 0, "Anim2", Forge, Ready},
+        {"light3p.a", A, 0, 0, "Anim2", Forge, Ready},
+        {"RFusta.gif", P, 256, 256, "Anim2", Forge, Ready},
+        {"RAigua.gif", P, 256, 256, "Anim2", Forge, Ready},
+        {"RParets.gif", P, 256, 256, "Anim2", Forge, Ready},
+        {"RFons.gif", P, 320, 200, "Anim2", Forge, Ready},
         // The closing part
         {"Col1.map", C, 0, 0, "EndPart", Forge, Ready},
         {"Text.txt", X, 0, 0, "EndPart", Forge, Ready},
@@ -129,3 +154,5 @@ const char* kindName(AssetKind kind) {
     }
     return "asset";
 }
+
+} // namespace forge

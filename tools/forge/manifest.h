@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace forge {
+
 enum class AssetKind { Picture, Font, Palette, Table, Model, Path, Text };
 enum class Origin { Forge, Precalc };
 
@@ -28,3 +30,5 @@ struct ManifestEntry {
 
 const std::vector<ManifestEntry>& manifest();
 const char* kindName(AssetKind kind);
+
+} // namespace forge

@@ -2,20 +2,35 @@
 
 #include "forge/fonts/forge_fonts.h"
 #include "forge/music/music.h"
+#include "forge/scenes/anim.h"
+#include "forge/scenes/catedral.h"
 #include "forge/scenes/endpart.h"
 #include "forge/scenes/foc.h"
+#include "forge/scenes/group.h"
 #include "forge/scenes/grupname.h"
+#include "forge/scenes/sala.h"
+#include "forge/scenes/tunnelmo.h"
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
 
+namespace forge {
+
 const std::vector<ForgeUnit>& forgeUnits() {
     static const std::vector<ForgeUnit> units = {
         // First: it is the longest, and the other thread takes the rest meanwhile.
-        {"music", forgeMusic, true},        {"fonts", forgeFonts, false},
-        {"grupname", forgeGrupName, false}, {"foc", forgeFoc, false},
+        {"music", forgeMusic, true},
+        {"fonts", forgeFonts, false},
+        {"grupname", forgeGrupName, false},
+        {"foc", forgeFoc, false},
+        {"group", forgeGroup, false},
         {"endpart", forgeEndPart, false},
+        {"catedral", forge::forgeCatedral, false},
+        {"tunnelmo", forge::forgeTunnel, false},
+        {"sala", forge::forgeSala, false},
+        {"anim1", forgeAnim1, false},
+        {"anim2", forgeAnim2, false},
     };
     return units;
 }
@@ -51,3 +66,5 @@ bool runUnits(const std::string& assetDir, const std::string& musicDir, int thre
         if (!e.empty()) errors.push_back(std::move(e));
     return errors.empty();
 }
+
+} // namespace forge

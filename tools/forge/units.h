@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 using ForgeFunction = bool (*)(const std::string& dir, std::string& error);
 
 struct ForgeUnit {
@@ -22,3 +24,5 @@ struct ForgeUnit {
 const std::vector<ForgeUnit>& forgeUnits();
 bool runUnits(const std::string& assetDir, const std::string& musicDir, int threads,
               std::vector<std::string>& errors);
+
+} // namespace forge

@@ -1,5 +1,7 @@
 #include "pack/archive.h"
 
+#include "common/little_endian.h"
+
 #include "pack/path_keys.h"
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace packtool {
 
 namespace fs = std::filesystem;
 
@@ -24,15 +28,6 @@ std::string upperName(const std::string& name) {
     for (char& c : s)
         c = upper(c);
     return s;
-}
-
-uint32_t readU32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-}
-
-void putU32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k)
-        p[k] = uint8_t(v >> (8 * k));
 }
 
 std::string systemError() {
@@ -204,7 +199,7 @@ bool readArchiveIndex(const std::string& archivePath, ArchiveIndex& index, std::
         error = archivePath + ": too short to hold an entry count";
         return false;
     }
-    const size_t count = tail[0] | (tail[1] << 8);
+    const size_t count = le::read16(tail.data());
     const uint64_t directoryBytes = kArchiveEntryBytes * count;
     if (directoryBytes + 2 > index.fileLength) {
         std::fclose(f);
@@ -225,8 +220,8 @@ bool readArchiveIndex(const std::string& archivePath, ArchiveIndex& index, std::
         const uint8_t* e = &raw[directoryBytes - kArchiveEntryBytes * (i + 1)];
         const size_t length = strnlen(reinterpret_cast<const char*>(e), kArchiveNameBytes);
         index.entries[i].name.assign(reinterpret_cast<const char*>(e), length);
-        index.entries[i].size = readU32(e + 13);
-        index.entries[i].offset = readU32(e + 17);
+        index.entries[i].size = le::read32(e + 13);
+        index.entries[i].offset = le::read32(e + 17);
     }
     return true;
 }
@@ -318,11 +313,10 @@ bool packDirectory(const std::string& dir, const std::string& archivePath, std::
     for (size_t i = 0; i < entries.size(); ++i) {
         uint8_t* e = &directory[kArchiveEntryBytes * (entries.size() - 1 - i)];
         std::memcpy(e, entries[i].name.data(), entries[i].name.size());
-        putU32(e + 13, entries[i].size);
-        putU32(e + 17, entries[i].offset);
+        le::put32(e + 13, entries[i].size);
+        le::put32(e + 17, entries[i].offset);
     }
-    directory[directory.size() - 2] = uint8_t(entries.size());
-    directory[directory.size() - 1] = uint8_t(entries.size() >> 8);
+    le::put16(&directory[directory.size() - 2], uint16_t(entries.size()));
     if (std::fwrite(directory.data(), 1, directory.size(), out.file()) != directory.size()) {
         error = archivePath + ": write failed: " + systemError();
         return false;
@@ -369,3 +363,5 @@ bool extractArchive(const std::string& archivePath, const std::string& dir, std:
     std::fclose(f);
     return ok;
 }
+
+} // namespace packtool

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace packtool {
+
 constexpr size_t kArchiveNameBytes = 13;
 constexpr size_t kArchiveEntryBytes = 21;
 constexpr size_t kArchiveMaxEntries = 65535;
@@ -46,3 +48,5 @@ bool packDirectory(const std::string& dir, const std::string& archivePath, std::
 
 // Writes every entry of a verified archive as a file of `dir` (created if missing).
 bool extractArchive(const std::string& archivePath, const std::string& dir, std::string& error);
+
+} // namespace packtool

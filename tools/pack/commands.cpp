@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace packtool {
+
 namespace {
 // Names come from a file: bytes a terminal would act on are shown as \xNN.
 std::string printable(const std::string& name) {
@@ -54,3 +56,5 @@ int runVerify(const CommandArgs& args) {
     std::printf("%s: %zu entries, ok\n", args[0].c_str(), index.entries.size());
     return 0;
 }
+
+} // namespace packtool

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace packtool {
+
 using CommandArgs = std::vector<std::string>;
 
 int runPack(const CommandArgs& args);    // DIR ARCHIVE
@@ -14,3 +16,5 @@ int runVerify(const CommandArgs& args);  // ARCHIVE
 
 // Prints "velmora-pack: <reason>" on standard error and gives exit status 1.
 int commandFailed(const std::string& reason);
+
+} // namespace packtool

@@ -4,10 +4,13 @@
 // the least and most operands it takes, what it does, and the function that runs it
 // (declared in pack/commands.h).
 #include "pack/commands.h"
+#include "pack/describe.h"
 #include "pack/topng.h"
 
 #include <cstdio>
 #include <cstring>
+
+using namespace packtool;
 
 namespace {
 
@@ -25,6 +28,9 @@ const Command Commands[] = {
     {"extract", "ARCHIVE DIR", 2, 2, "write every entry of ARCHIVE as a file of DIR", runExtract},
     {"verify", "ARCHIVE", 1, 1, "check entries, names and path files; exit 1 with the reason",
      runVerify},
+    {"describe", "FILE | ARCHIVE NAME", 1, 2,
+     "what the show reads from a 3DS model or path file (.a), loose or in an archive",
+     runDescribe},
     {"topng", "PICTURE.gif OUT.png", 2, 2, "decode a picture as the show does and write it as PNG",
      runTopng},
 };
@@ -34,7 +40,7 @@ void printUsage(FILE* out) {
     for (const Command& c : Commands) {
         char head[64];
         std::snprintf(head, sizeof head, "%s %s", c.name, c.operands);
-        std::fprintf(out, "  %-26s %s\n", head, c.summary);
+        std::fprintf(out, "  %-30s %s\n", head, c.summary);
     }
     std::fprintf(out, "\nPath files (.a) hold 14-byte keys as files and 16-byte keys in the "
                       "archive;\npack widens them and extract narrows them back.\n");

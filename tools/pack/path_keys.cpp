@@ -1,6 +1,10 @@
 #include "pack/path_keys.h"
 
+#include "common/little_endian.h"
+
 #include <cstring>
+
+namespace packtool {
 
 namespace {
 bool convert(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, size_t fromBytes,
@@ -9,11 +13,11 @@ bool convert(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, size_t f
     if (expected == 0 || in.size() != expected) {
         error = "path file of " + std::to_string(in.size()) + " bytes does not hold " +
                 (in.size() < 2 ? std::string("a key count")
-                               : std::to_string(in[0] | (in[1] << 8)) + " keys of " +
+                               : std::to_string(le::read16(in.data())) + " keys of " +
                                      std::to_string(fromBytes) + " bytes");
         return false;
     }
-    const size_t count = in[0] | (in[1] << 8);
+    const size_t count = le::read16(in.data());
     out.assign(2 + count * toBytes, 0); // the widened keys' two extra bytes stay zero
     out[0] = in[0];
     out[1] = in[1];
@@ -30,7 +34,7 @@ bool isPathFile(const std::string& name) {
 
 size_t pathFileSize(const std::vector<uint8_t>& data, size_t keyBytes) {
     if (data.size() < 2) return 0;
-    return 2 + size_t(data[0] | (data[1] << 8)) * keyBytes;
+    return 2 + size_t(le::read16(data.data())) * keyBytes;
 }
 
 bool widenPathKeys(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::string& error) {
@@ -40,3 +44,5 @@ bool widenPathKeys(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, st
 bool narrowPathKeys(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::string& error) {
     return convert(in, out, kPackedKeyBytes, kLooseKeyBytes, error);
 }
+
+} // namespace packtool

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace packtool {
+
 constexpr size_t kLooseKeyBytes = 14;
 constexpr size_t kPackedKeyBytes = 16;
 
@@ -20,3 +22,5 @@ bool narrowPathKeys(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, s
 // The size a path file with `keyBytes`-byte keys must have, judged by its count; 0 when the
 // data is too short to hold a count.
 size_t pathFileSize(const std::vector<uint8_t>& data, size_t keyBytes);
+
+} // namespace packtool

@@ -17,6 +17,8 @@ struct ReaderFailed {
 }
 } // namespace
 
+namespace packtool {
+
 bool gifToPng(const std::string& gif, const std::string& png, std::string& error) {
     if (!fileExists(gif.c_str())) {
         error = "cannot open " + gif;
@@ -63,3 +65,5 @@ int runTopng(const std::vector<std::string>& operands) {
     std::fprintf(stderr, "velmora-pack: %s\n", error.c_str());
     return 1;
 }
+
+} // namespace packtool

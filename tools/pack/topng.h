@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace packtool {
+
 // False with a reason when the picture cannot be read or the PNG cannot be written. A damaged
 // GIF is refused with the reason the show's reader gives (the show would end on it).
 bool gifToPng(const std::string& gif, const std::string& png, std::string& error);
@@ -12,3 +14,5 @@ bool gifToPng(const std::string& gif, const std::string& png, std::string& error
 // The command, given its operands (the picture, the PNG). Exit status 0 done, 1 failed (the
 // reason on standard error), 2 wrong operands.
 int runTopng(const std::vector<std::string>& operands);
+
+} // namespace packtool

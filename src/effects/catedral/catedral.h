@@ -7,6 +7,6 @@
 
 class Catedral : public PlaceholderScene {
   public:
-    Catedral() : PlaceholderScene(1650.0f) {}
+    Catedral() : PlaceholderScene(sceneNumber("Catedral")) {}
     std::atomic<int32_t> syncEvent{0}; // the last sync event heard
 };

@@ -7,6 +7,6 @@
 
 class Esfera : public PlaceholderScene {
   public:
-    Esfera() : PlaceholderScene(900.0f) {}
+    Esfera() : PlaceholderScene(sceneNumber("Esfera")) {}
     uint8_t* sourceFrame = nullptr; // Tunnel3D's frame, handed over before the scene runs
 };

@@ -16,23 +16,25 @@ void Foc::load() {
 }
 
 void Foc::start() {
-    for (int k = 1; k <= 3; ++k)
+    // The four fields are 320x202, two rows more than the frame the framework gives buffers[0].
+    for (int k : {kHeatA, kHeatB, kFlames, kView}) {
         buffers[k] = static_cast<uint8_t*>(allocBlock(1, kFireFieldSize));
-    for (int k = 0; k <= 3; ++k)
         std::memset(buffers[k], 0, kFireFieldSize);
+    }
 
     // The picture is expected to hold at least 320x200 pixels; a smaller one reads as 0
     // beyond its end rather than past its allocation.
-    buffers[4] = static_cast<uint8_t*>(allocBlock(1, kFireShown));
-    std::memset(buffers[4], 0, kFireShown);
+    buffers[kPicture] = static_cast<uint8_t*>(allocBlock(1, kFireShown));
+    std::memset(buffers[kPicture], 0, kFireShown);
     if (const BitMap* picture = bitmaps[0]; picture && picture->pixels)
-        std::memcpy(buffers[4], picture->pixels, std::min<size_t>(picture->size, kFireShown));
+        std::memcpy(buffers[kPicture], picture->pixels,
+                    std::min<size_t>(picture->size, kFireShown));
 
-    field.heat = buffers[0];
-    field.previousHeat = buffers[1];
-    field.flame = buffers[2];
-    field.view = buffers[3];
-    field.picture = buffers[4];
+    field.heat = buffers[kHeatA];
+    field.previousHeat = buffers[kHeatB];
+    field.flame = buffers[kFlames];
+    field.view = buffers[kView];
+    field.picture = buffers[kPicture];
 }
 
 void Foc::drawFrame() {

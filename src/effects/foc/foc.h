@@ -12,8 +12,10 @@ class Foc : public Scene {
     void start() override;
     void drawFrame() override;
 
-    // The fire's fields: buffers[0] and buffers[1] (the two heats, exchanging roles after every
-    // step), buffers[2] flames, buffers[3] view, buffers[4] the picture's first 64000 pixels.
+    // The fire's fields, made by start: the two heats (exchanging roles after every step), the
+    // flames and the view of kFireFieldSize bytes each, and the picture's first 64000 pixels.
+    // The frame the framework makes in buffers[0] is not used: the screen is drawn directly.
+    static constexpr int kHeatA = 5, kHeatB = 1, kFlames = 2, kView = 3, kPicture = 4;
     FireField field;
 
     // Kept in the scratch area, which setup clears: 0 nothing shown, 1 fading in, 2 shown.

@@ -7,7 +7,7 @@
 
 class Lletres : public PlaceholderScene {
   public:
-    Lletres() : PlaceholderScene(2500.0f) {}
+    Lletres() : PlaceholderScene(sceneNumber("Lletres")) {}
     std::atomic<int32_t> syncFlagA{0};
     std::atomic<int32_t> syncFlagB{0};
     uint8_t* sourceFrame = nullptr;   // Esfera's second buffer, handed over before the scene runs

@@ -7,6 +7,6 @@
 
 class Sala : public PlaceholderScene {
   public:
-    Sala() : PlaceholderScene(1100.0f) {}
+    Sala() : PlaceholderScene(sceneNumber("Sala")) {}
     std::atomic<uint8_t> syncFlag{0};
 };

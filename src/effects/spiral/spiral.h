@@ -7,7 +7,7 @@
 
 class Spiral : public PlaceholderScene {
   public:
-    Spiral() : PlaceholderScene(3928.0f) {}
+    Spiral() : PlaceholderScene(sceneNumber("Spiral")) {}
     std::atomic<uint8_t> syncFlag{0}; // an echo was cued
     // A cue of the music: the trough takes one of its looks (look -1..3).
     void trigger(int32_t look);

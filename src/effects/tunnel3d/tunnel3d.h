@@ -4,5 +4,5 @@
 
 class Tunnel3D : public PlaceholderScene {
   public:
-    Tunnel3D() : PlaceholderScene(550.0f) {}
+    Tunnel3D() : PlaceholderScene(sceneNumber("Tunnel3D")) {}
 };

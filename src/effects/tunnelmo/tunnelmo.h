@@ -4,5 +4,5 @@
 
 class TunnelMo : public PlaceholderScene {
   public:
-    TunnelMo() : PlaceholderScene(1250.0f) {}
+    TunnelMo() : PlaceholderScene(sceneNumber("TunnelMo")) {}
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace forge {
+
 namespace {
 // Bayer 4x4 thresholds, centred on 0: (m + 0.5) / 16 - 0.5.
 constexpr float kBayer[4][4] = {{-0.46875f, 0.03125f, -0.34375f, 0.15625f},
@@ -29,3 +31,5 @@ uint8_t ditheredIndex(float v, int first, int count, int x, int y) {
     step = step < 0 ? 0 : step > count - 1 ? count - 1 : step;
     return uint8_t(first + step);
 }
+
+} // namespace forge

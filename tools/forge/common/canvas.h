@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace forge {
+
 struct Canvas {
     int width = 0;
     int height = 0;
@@ -36,3 +38,5 @@ void toIndices(const Canvas& canvas, Picture& picture, int first, int count, boo
 // One value v (clamped to 0..1) as index first + v x (count - 1), spread over the neighbouring
 // steps by the 4x4 ordered dither at (x, y).
 uint8_t ditheredIndex(float v, int first, int count, int x, int y);
+
+} // namespace forge

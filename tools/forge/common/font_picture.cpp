@@ -1,5 +1,7 @@
 #include "forge/common/font_picture.h"
 
+namespace forge {
+
 namespace {
 constexpr int kGlyphs = 80;
 constexpr uint8_t kMarker = 5;
@@ -48,3 +50,5 @@ bool drawFontPicture(const std::vector<uint8_t>& glyphs, int w, int h, Picture& 
     picture = std::move(out);
     return true;
 }
+
+} // namespace forge

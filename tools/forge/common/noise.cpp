@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace forge {
+
 namespace {
 
 int wrap(int v, int period) {
@@ -93,3 +95,5 @@ float fractalNoise(float x, float y, uint32_t seed, int octaves, int period, boo
     const float v = sum / total;
     return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
 }
+
+} // namespace forge

@@ -14,8 +14,12 @@
 //   hash32(x, y, seed)                 the lattice hash itself
 #include <cstdint>
 
+namespace forge {
+
 uint32_t hash32(int32_t x, int32_t y, uint32_t seed);
 float valueNoise(float x, float y, uint32_t seed, int period = 0);
 float gradientNoise(float x, float y, uint32_t seed, int period = 0);
 float fractalNoise(float x, float y, uint32_t seed, int octaves, int period = 0,
                    bool gradient = true);
+
+} // namespace forge

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace forge {
+
 namespace {
 std::string previewDir;
 }
@@ -27,3 +29,5 @@ void setPreviewDirectory(const std::string& dir) {
 const std::string& previewDirectory() {
     return previewDir;
 }
+
+} // namespace forge

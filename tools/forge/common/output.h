@@ -11,8 +11,12 @@
 #include <cstdint>
 #include <string>
 
+namespace forge {
+
 std::string assetPath(const std::string& dir, const std::string& name);
 bool writeBytes(const std::string& dir, const std::string& name, const void* bytes, size_t size,
                 std::string& error);
 void setPreviewDirectory(const std::string& dir);
 const std::string& previewDirectory();
+
+} // namespace forge

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+namespace forge {
+
 namespace {
 uint8_t component(float v) {
     return uint8_t(std::clamp(std::lround(v), 0L, 63L));
@@ -60,3 +62,5 @@ Rgb hsv(float h, float s, float v) {
     }
     return {r * 63.0f, g * 63.0f, b * 63.0f};
 }
+
+} // namespace forge

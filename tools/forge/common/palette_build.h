@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace forge {
+
 using Palette768 = std::array<uint8_t, 768>;
 
 struct Rgb {
@@ -24,3 +26,5 @@ void setRamp(Palette768& palette, int first, int count, std::initializer_list<Rg
              float gamma = 1.0f);
 void setColour(Palette768& palette, int index, Rgb colour);
 Rgb hsv(float h, float s, float v);
+
+} // namespace forge

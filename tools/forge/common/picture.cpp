@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+namespace forge {
+
 namespace {
 
 bool validPicture(const Picture& picture, int colours) {
@@ -50,3 +52,5 @@ bool writeGif(const std::string& path, const Picture& picture, int colours) {
     if (!ok && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
     return ok;
 }
+
+} // namespace forge

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 struct Picture {
     int width = 0;
     int height = 0;
@@ -25,3 +27,5 @@ struct Picture {
 // to 8 bits so that the reader's >> 2 gives them back exactly. False on failure (nothing is
 // left behind).
 bool writeGif(const std::string& path, const Picture& picture, int colours = 256);
+
+} // namespace forge

@@ -10,6 +10,8 @@
 //   rng.range(a, b)   a <= x < b
 #include <cstdint>
 
+namespace forge {
+
 class ForgeRandom {
   public:
     explicit ForgeRandom(uint64_t seed) : state(seed) {}
@@ -35,3 +37,5 @@ inline uint64_t mixSeed(uint64_t seed, uint64_t index) {
     ForgeRandom r(seed ^ (index * 0xD1B54A32D192ED03ull));
     return r.next();
 }
+
+} // namespace forge

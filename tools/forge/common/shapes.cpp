@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace forge {
+
 namespace {
 
 // Paints over the box [x0, x1) x [y0, y1) (clipped) with coverage from a signed distance
@@ -77,3 +79,5 @@ void radialGradient(Canvas& c, float cx, float cy, float r, float v0, float v1) 
             c.at(x, y) = v0 + (v1 - v0) * t;
         }
 }
+
+} // namespace forge

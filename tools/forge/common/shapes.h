@@ -14,6 +14,8 @@
 //   radialGradient(c, cx, cy, r, v0, v1)             v0 at the centre, v1 from r outwards
 #include "forge/common/canvas.h"
 
+namespace forge {
+
 void drawDisc(Canvas& c, float cx, float cy, float r, float value, float soft = 1.0f);
 void drawRing(Canvas& c, float cx, float cy, float r, float thickness, float value,
               float soft = 1.0f);
@@ -22,3 +24,5 @@ void drawLine(Canvas& c, float x0, float y0, float x1, float y1, float thickness
 void drawBox(Canvas& c, float x0, float y0, float x1, float y1, float value, float soft = 1.0f);
 void linearGradient(Canvas& c, float x0, float y0, float v0, float x1, float y1, float v1);
 void radialGradient(Canvas& c, float cx, float cy, float r, float v0, float v1);
+
+} // namespace forge

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace forge {
+
 namespace {
 
 // Rows separated by '/'; rows not given are paper.
@@ -39,7 +41,7 @@ const char* const kGlyphs[kBaseGlyphCount] = {
     ".####/#..../#..../.###./....#/....#/####.",
     "#####/..#../..#../..#../..#../..#../..#..",
     "#...#/#...#/#...#/#...#/#...#/#...#/.###.",
-    "#...#/#...#/#...#/#...#/#...#/.#.#./..#..",
+    "#...#/#...#/#...#/.#.#./.#.#./.#.#./..#..",
     "#...#/#...#/#...#/#.#.#/#.#.#/#.#.#/.#.#.",
     "#...#/#...#/.#.#./..#../.#.#./#...#/#...#",
     "#...#/#...#/.#.#./..#../..#../..#../..#..",
@@ -115,3 +117,5 @@ int glyphFor(char c) {
     if (const char* s = c ? std::strchr(kSigns, c) : nullptr) return 62 + int(s - kSigns);
     return -1;
 }
+
+} // namespace forge

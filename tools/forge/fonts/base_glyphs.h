@@ -10,9 +10,13 @@
 #include <array>
 #include <string>
 
+namespace forge {
+
 constexpr int kBaseColumns = 5;
 constexpr int kBaseRows = 9;
 constexpr int kBaseGlyphCount = 80;
 
 std::array<std::string, kBaseRows> baseGlyph(int glyph);
 int glyphFor(char c);
+
+} // namespace forge

@@ -3,6 +3,8 @@
 #include "forge/common/font_picture.h"
 #include "forge/pictures/pictures.h"
 
+namespace forge {
+
 Picture fontSheet(const GlyphSet& set, const Palette768& palette) {
     Picture sheet;
     sheet.palette = palette;
@@ -26,3 +28,5 @@ bool saveFont(const std::string& dir, const std::string& name, const GlyphSet& s
     }
     return savePicture(dir, name, sheet, error);
 }
+
+} // namespace forge

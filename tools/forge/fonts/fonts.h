@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 constexpr uint8_t kFontMarkerColour = 5;
 constexpr uint8_t kFontPaperColour = 4;
 
@@ -44,3 +46,5 @@ GlyphSet cleanGlyphs();
 GlyphSet boldGlyphs();
 GlyphSet decorativeGlyphs();
 Palette768 fontPalette();
+
+} // namespace forge

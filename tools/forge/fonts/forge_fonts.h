@@ -4,4 +4,8 @@
 // 320-pixel screen and a 21-character credit line inside the closing part's 300 pixels.
 #include <string>
 
+namespace forge {
+
 bool forgeFonts(const std::string& dir, std::string& error);
+
+} // namespace forge

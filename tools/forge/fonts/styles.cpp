@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace forge {
+
 namespace {
 
 // Ink colours of the font pictures: a face ramp 16..47 (top to bottom of the cell) and a
@@ -135,3 +137,5 @@ GlyphSet decorativeGlyphs() {
     }
     return set;
 }
+
+} // namespace forge

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+namespace forge {
+
 void ChunkWriter::begin(uint16_t id) {
-    open.push_back(data.size());
+    open.push_back(out.bytes.size());
     u16(id);
     u32(0);
 }
@@ -13,25 +15,7 @@ void ChunkWriter::begin(uint16_t id) {
 void ChunkWriter::end() {
     const size_t start = open.back();
     open.pop_back();
-    const uint32_t length = uint32_t(data.size() - start);
-    for (int i = 0; i < 4; ++i)
-        data[start + 2 + size_t(i)] = uint8_t(length >> (8 * i));
-}
-
-void ChunkWriter::u16(uint16_t v) {
-    u8(uint8_t(v));
-    u8(uint8_t(v >> 8));
-}
-
-void ChunkWriter::u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        u8(uint8_t(v >> (8 * i)));
-}
-
-void ChunkWriter::f32(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32(bits);
+    out.put32(start + 2, uint32_t(out.bytes.size() - start));
 }
 
 void ChunkWriter::text(const std::string& s) {
@@ -48,3 +32,5 @@ bool saveModel(const std::string& dir, const std::string& name, const ChunkWrite
     }
     return writeBytes(dir, name, writer.bytes().data(), writer.bytes().size(), error);
 }
+
+} // namespace forge

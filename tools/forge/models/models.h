@@ -7,26 +7,32 @@
 //                            begin/end nest; end patches the open chunk's length
 //   w.bytes()                the file so far (all chunks must be ended)
 //   saveModel(dir, name, writer, error)
+#include "common/little_endian.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace forge {
 
 class ChunkWriter {
   public:
     void begin(uint16_t id);
     void end();
-    void u8(uint8_t v) { data.push_back(v); }
-    void u16(uint16_t v);
-    void u32(uint32_t v);
-    void f32(float v);
+    void u8(uint8_t v) { out.u8(v); }
+    void u16(uint16_t v) { out.u16(v); }
+    void u32(uint32_t v) { out.u32(v); }
+    void f32(float v) { out.f32(v); }
     void text(const std::string& s); // with its terminating zero
-    const std::vector<uint8_t>& bytes() const { return data; }
+    const std::vector<uint8_t>& bytes() const { return out.bytes; }
     bool balanced() const { return open.empty(); }
 
   private:
-    std::vector<uint8_t> data;
+    le::ByteWriter out;
     std::vector<size_t> open;
 };
 
 bool saveModel(const std::string& dir, const std::string& name, const ChunkWriter& writer,
                std::string& error);
+
+} // namespace forge

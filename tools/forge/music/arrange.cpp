@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace forge {
+
 namespace {
 
 S3mCell* cellAt(Section& s, int row, int channel) {
@@ -325,3 +327,5 @@ void fill(Section& s, int row, int volume) {
     s.note(row - 2, kChPerc, 62, kTom, volume);
     s.note(row - 1, kChPerc, 57, kTom, volume);
 }
+
+} // namespace forge

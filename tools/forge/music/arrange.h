@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 // The module's channels: twelve voices, the sync channel, and two for control commands.
 enum Channel {
     kChKick,
@@ -123,3 +125,5 @@ void echoLead(Section& s, int from, int to, int delay, int percent);
 
 // A one-beat fill on the snare and tom before `row` (the next downbeat).
 void fill(Section& s, int row, int volume);
+
+} // namespace forge

@@ -2,6 +2,8 @@
 
 #include "forge/music/composition_parts.h"
 
+namespace forge {
+
 std::vector<Chord> chordRun(const std::vector<Chord>& chords, int from, int count) {
     std::vector<Chord> out;
     for (int i = 0; i < count; i++)
@@ -34,3 +36,5 @@ std::vector<Section> composeSoundtrack() {
             tunnel3DSection(), esferaSection(),   lletresSection(), anim2Section(),
             closingSection()};
 }
+
+} // namespace forge

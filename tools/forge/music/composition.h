@@ -6,4 +6,8 @@
 
 #include <vector>
 
+namespace forge {
+
 std::vector<Section> composeSoundtrack();
+
+} // namespace forge

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace forge {
+
 // `count` chords from `from` on, wrapping round the list.
 std::vector<Chord> chordRun(const std::vector<Chord>& chords, int from, int count);
 // A crash and a low boom on `row`: the downbeat of a new scene.
@@ -29,3 +31,5 @@ Section esferaSection();
 Section lletresSection();
 Section anim2Section();
 Section closingSection();
+
+} // namespace forge

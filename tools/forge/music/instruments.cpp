@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace forge {
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -351,3 +353,5 @@ std::vector<S3mSample> makeInstruments() {
             boom(),  riser(), reverseCymbal(), bass(),      pad(),     organ(), lead(),
             pluck(), bell(),  piano(),         flute(),     choir()};
 }
+
+} // namespace forge

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace forge {
+
 // Sample numbers as the patterns use them (1-based, as in the file).
 enum Instrument : uint8_t {
     kKick = 1,
@@ -32,3 +34,5 @@ enum Instrument : uint8_t {
 
 // All instruments, in the order of the enumeration (element 0 is sample 1).
 std::vector<S3mSample> makeInstruments();
+
+} // namespace forge

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace forge {
+
 namespace {
 
 // Sync numbers 1..15 are, to a player that reads W as a global volume slide, a slide down;
@@ -130,3 +132,5 @@ bool forgeMusic(const std::string& dir, std::string& error) {
     return saveS3m(base + "/velmora.s3m", soundtrack.module, error) &&
            writeText(base + "/velmora-timeline.txt", timelineText(soundtrack.timeline), error);
 }
+
+} // namespace forge

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace forge {
+
 struct Soundtrack {
     S3mModule module;
     Timeline timeline;
@@ -17,3 +19,5 @@ bool buildSoundtrack(Soundtrack& out, std::string& error);
 // Writes DIR/"velmora.s3m" and DIR/"velmora-timeline.txt". The same program writes the same
 // bytes every time.
 bool forgeMusic(const std::string& dir, std::string& error);
+
+} // namespace forge

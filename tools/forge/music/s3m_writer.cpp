@@ -1,30 +1,19 @@
 #include "forge/music/s3m_writer.h"
 
+#include "common/little_endian.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+namespace forge {
 
 namespace {
 
 constexpr size_t kHeaderSize = 0x60;
 constexpr size_t kSampleHeaderSize = 0x50;
 
-struct ByteWriter {
-    std::vector<uint8_t> bytes;
-
-    void u8(uint8_t v) { bytes.push_back(v); }
-    void u16(uint16_t v) {
-        u8(uint8_t(v));
-        u8(uint8_t(v >> 8));
-    }
-    void put16(size_t at, uint16_t v) {
-        bytes[at] = uint8_t(v);
-        bytes[at + 1] = uint8_t(v >> 8);
-    }
-    void put32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; i++)
-            bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-    }
+struct ByteWriter : le::ByteWriter {
     void text(size_t at, const std::string& s, size_t room) {
         // Always leaves a terminating zero inside the field.
         size_t n = std::min(s.size(), room - 1);
@@ -172,3 +161,5 @@ bool saveS3m(const std::string& path, const S3mModule& module, std::string& erro
     if (!ok) error = "cannot write " + path;
     return ok;
 }
+
+} // namespace forge

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 // One cell of a pattern.
 struct S3mCell {
     uint8_t note = 255;     // 255 empty, 254 note cut (^^), else (octave << 4) | semitone
@@ -59,3 +61,5 @@ std::vector<uint8_t> writeS3m(const S3mModule& module);
 
 // Writes writeS3m(module) to path. False (and a reason in error) on failure.
 bool saveS3m(const std::string& path, const S3mModule& module, std::string& error);
+
+} // namespace forge

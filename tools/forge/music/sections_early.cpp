@@ -1,6 +1,8 @@
 // The first five sections: the title, the cathedral, the hall, the spiral and the fire.
 #include "forge/music/composition_parts.h"
 
+namespace forge {
+
 Section grupNameSection() {
     // A minor. The title flashes at every stage change, each 100 clock units (1.04 s at speed
     // 1.38): at 115 BPM those are half notes, and thirty beats fill the scene, so the last bar
@@ -153,3 +155,5 @@ Section focSection() {
     riseInto(s, 8 * 16, 38);
     return s;
 }
+
+} // namespace forge

@@ -4,6 +4,8 @@
 
 #include "forge/music/timeline.h"
 
+namespace forge {
+
 Section tunnelMoSection() {
     // G minor, driving: offbeat bass and a fast arpeggio; the tune enters as the tunnel gets
     // its water (clock 750, about eight bars in).
@@ -233,3 +235,5 @@ Section closingSection() {
         fill(s, bar * 16, 36);
     return s;
 }
+
+} // namespace forge

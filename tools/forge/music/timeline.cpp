@@ -4,26 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-// Sync numbers: 153 and 152 end a scene; the rest are the scenes' own cues.
-const SceneSpec kScenes[kSceneCount] = {
-    {"GrupName", 1527, 1.38f, SceneEnd::ItselfAndEvent, 153},
-    {"Catedral", 1650, 0.385f, SceneEnd::Itself, 0},
-    {"Sala", 1100, 0.45f, SceneEnd::Itself, 0},
-    {"Spiral", 3928, 2.2f, SceneEnd::ItselfAndEvent, 153},
-    {"Foc", 0, 1.0f, SceneEnd::Music, 153},
-    {"TunnelMo", 1250, 0.68f, SceneEnd::Itself, 0},
-    {"Anim1", 0, 1.9f, SceneEnd::Music, 152},
-    {"Group", 0, 1.0f, SceneEnd::Music, 153},
-    {"Tunnel3D", 550, 0.625f, SceneEnd::ItselfAndEvent, 152},
-    {"Esfera", 900, 0.25f, SceneEnd::ItselfAndEvent, 153},
-    {"Lletres", 2500, 1.0f, SceneEnd::ItselfAndEvent, 153},
-    {"Anim2", 0, 1.0f, SceneEnd::Music, 153},
-};
+namespace forge {
 
-double sceneSeconds(int clockEnd, float speed) {
+double sceneSeconds(int endClock, float speed) {
     // The show's clock is ms x 0.06968641 x speed in single precision.
     float framesPerMs = 0.06968641f * speed;
-    return double(clockEnd) / double(framesPerMs) / 1000.0;
+    return double(endClock) / double(framesPerMs) / 1000.0;
 }
 
 double rowSeconds(int tempo) {
@@ -83,12 +69,13 @@ void planTempos(std::vector<Section>& sections) {
         s.beatTempo.assign(size_t(s.beats), uint8_t(s.tempo));
         int fixed = std::min(s.fixedBeats, s.beats);
         double fixedTime = fixed * beatSeconds(s.tempo);
-        if (s.scene < kSceneCount && kScenes[s.scene].end != SceneEnd::Music && fixed < s.beats) {
-            const SceneSpec& plan = kScenes[s.scene];
+        if (s.scene < kSceneCount && SceneTable[s.scene].end != SceneEnd::Music &&
+            fixed < s.beats) {
+            const SceneInfo& plan = SceneTable[s.scene];
             // The scene starts one frame into the section. One that ends itself with no event
             // hands over a frame after its end, so its section ends a little late; the end
             // event of one that has such an event comes a little before its end.
-            double end = kFrameSeconds + sceneSeconds(plan.clockEnd, plan.speed);
+            double end = kFrameSeconds + sceneSeconds(plan.endClock, plan.speed);
             bool early = plan.end == SceneEnd::ItselfAndEvent;
             end += early ? -kEndEventLead : kFrameSeconds;
             fitBeats(&s.beatTempo[size_t(fixed)], s.beats - fixed, end - fixedTime, early);
@@ -118,16 +105,16 @@ Timeline buildTimeline(const std::vector<Section>& sections) {
             tl.events.push_back({m.scene, m.value, row, rowTime[size_t(row)]});
         }
         if (s.scene < kSceneCount) {
-            const SceneSpec& plan = kScenes[s.scene];
+            const SceneInfo& plan = SceneTable[s.scene];
             TimelineScene& scene = tl.scenes[size_t(s.scene)];
             scene.start = tl.sectionStart[i] + kFrameSeconds;
             scene.end =
-                plan.clockEnd ? scene.start + sceneSeconds(plan.clockEnd, plan.speed) : time;
+                plan.endClock ? scene.start + sceneSeconds(plan.endClock, plan.speed) : time;
             if (plan.endEvent && i + 1 < sections.size()) {
                 int row = firstRow[i + 1];
                 tl.events.push_back({s.scene, plan.endEvent, row, rowTime[size_t(row)]});
                 scene.end = std::min(scene.end, rowTime[size_t(row)]);
-                if (!plan.clockEnd) scene.end = rowTime[size_t(row)];
+                if (!plan.endClock) scene.end = rowTime[size_t(row)];
             }
         }
         if (s.loopRow >= 0) {
@@ -169,15 +156,15 @@ std::string timelineText(const Timeline& tl) {
                       "of the music; event times also from the scene's start)\n";
     char line[200];
     for (int i = 0; i < kSceneCount; i++) {
-        const SceneSpec& plan = kScenes[i];
+        const SceneInfo& plan = SceneTable[i];
         const TimelineScene& s = tl.scenes[size_t(i)];
         std::snprintf(line, sizeof line, "\nscene %2d %-9s start %8.3f  length %7.3f  end %8.3f\n",
                       i, plan.name, s.start, s.end - s.start, s.end);
         out += line;
-        if (plan.clockEnd)
+        if (plan.endClock)
             std::snprintf(line, sizeof line, "  ends itself at clock %d, speed %.3f: %.3f s%s\n",
-                          plan.clockEnd, double(plan.speed),
-                          sceneSeconds(plan.clockEnd, plan.speed),
+                          plan.endClock, double(plan.speed),
+                          sceneSeconds(plan.endClock, plan.speed),
                           plan.endEvent ? "; its end event comes just before" : "");
         else
             std::snprintf(line, sizeof line, "  ended by the music\n");
@@ -197,3 +184,5 @@ std::string timelineText(const Timeline& tl) {
     out += line;
     return out;
 }
+
+} // namespace forge

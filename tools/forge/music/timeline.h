@@ -3,28 +3,16 @@
 // events fall. Scenes that end themselves have lengths fixed by their clock: a scene that
 // ends at clock C with speed S lasts C / (0.06968641 x S) ms. The music's sections are fitted
 // to those lengths beat by beat, and the events are placed on rows of known time.
+#include "assets/scene_table.h"
 #include "forge/music/arrange.h"
 
 #include <string>
 #include <vector>
 
-enum class SceneEnd {
-    Itself,         // by its own clock; the music sends no end event
-    ItselfAndEvent, // by its own clock, and the music's end event comes with it
-    Music,          // only by the music's end event
-};
+namespace forge {
 
-struct SceneSpec {
-    const char* name;
-    int clockEnd; // clock at which the scene ends itself (0: never)
-    float speed;
-    SceneEnd end;
-    uint8_t endEvent; // 0: none
-};
-
-constexpr int kSceneCount = 12;
-constexpr int kClosingScene = 12; // the section of the closing part
-extern const SceneSpec kScenes[kSceneCount];
+// The scenes' speeds, end clocks and end events come from the show's SceneTable.
+constexpr int kClosingScene = kSceneCount; // the section of the closing part
 
 // One display frame at speed 1, in seconds (1 / 69.68641 frames per second).
 constexpr double kFrameSeconds = 1.0 / 69.68641;
@@ -36,8 +24,8 @@ constexpr double kFrameSeconds = 1.0 / 69.68641;
 // renders) and the small lag of the scenes' starts.
 constexpr double kEndEventLead = 0.25;
 
-// Length in seconds of a scene that ends itself at `clockEnd` with `speed`.
-double sceneSeconds(int clockEnd, float speed);
+// Length in seconds of a scene that ends itself at `endClock` with `speed`.
+double sceneSeconds(int endClock, float speed);
 
 // How long a row lasts as the show's player renders it. A tick is 2.5 / tempo seconds, but the
 // music library renders a whole number of frames per tick at the player's 44.1 kHz and drops
@@ -80,3 +68,5 @@ std::string checkTimeline(const Timeline& timeline);
 
 // The readable timeline written next to the module.
 std::string timelineText(const Timeline& timeline);
+
+} // namespace forge

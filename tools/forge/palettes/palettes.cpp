@@ -2,6 +2,8 @@
 
 #include "forge/common/output.h"
 
+namespace forge {
+
 bool savePalette(const std::string& dir, const std::string& name, const Palette768& palette,
                  std::string& error) {
     for (uint8_t c : palette)
@@ -20,3 +22,5 @@ bool saveTable(const std::string& dir, const std::string& name, const std::vecto
     }
     return writeBytes(dir, name, table.data(), table.size(), error);
 }
+
+} // namespace forge

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 constexpr size_t kPaletteFileBytes = 768;
 constexpr size_t kTableFileBytes = 65536;
 
@@ -16,3 +18,5 @@ bool savePalette(const std::string& dir, const std::string& name, const Palette7
                  std::string& error);
 bool saveTable(const std::string& dir, const std::string& name, const std::vector<uint8_t>& table,
                std::string& error);
+
+} // namespace forge

@@ -1,29 +1,22 @@
 #include "forge/paths/paths.h"
 
+#include "common/little_endian.h"
 #include "forge/common/output.h"
 
 #include <cstring>
 
+namespace forge {
+
 std::vector<uint8_t> pathBytes(const std::vector<PathKey>& keys) {
-    std::vector<uint8_t> out;
-    auto u16 = [&](uint16_t v) {
-        out.push_back(uint8_t(v));
-        out.push_back(uint8_t(v >> 8));
-    };
-    auto f32 = [&](float v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(bits >> (8 * i)));
-    };
-    u16(uint16_t(keys.size()));
+    le::ByteWriter out;
+    out.u16(uint16_t(keys.size()));
     for (const PathKey& k : keys) {
-        f32(k.x);
-        f32(k.y);
-        f32(k.z);
-        u16(k.frame);
+        out.f32(k.x);
+        out.f32(k.y);
+        out.f32(k.z);
+        out.u16(k.frame);
     }
-    return out;
+    return out.bytes;
 }
 
 bool savePath(const std::string& dir, const std::string& name, const std::vector<PathKey>& keys,
@@ -35,3 +28,5 @@ bool savePath(const std::string& dir, const std::string& name, const std::vector
     const std::vector<uint8_t> bytes = pathBytes(keys);
     return writeBytes(dir, name, bytes.data(), bytes.size(), error);
 }
+
+} // namespace forge

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 struct PathKey {
     float x = 0, y = 0, z = 0;
     uint16_t frame = 0;
@@ -20,3 +22,5 @@ constexpr size_t kPathKeyBytes = 14;
 std::vector<uint8_t> pathBytes(const std::vector<PathKey>& keys);
 bool savePath(const std::string& dir, const std::string& name, const std::vector<PathKey>& keys,
               std::string& error);
+
+} // namespace forge

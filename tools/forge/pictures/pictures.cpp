@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace forge {
+
 bool previewPng(const std::string& path, const Picture& picture) {
     std::vector<uint32_t> rgb(picture.pixels.size());
     for (size_t i = 0; i < rgb.size(); ++i) {
@@ -29,3 +31,5 @@ bool savePicture(const std::string& dir, const std::string& name, const Picture&
     }
     return true;
 }
+
+} // namespace forge

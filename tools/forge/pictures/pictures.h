@@ -8,6 +8,10 @@
 
 #include <string>
 
+namespace forge {
+
 bool savePicture(const std::string& dir, const std::string& name, const Picture& picture,
                  std::string& error);
 bool previewPng(const std::string& path, const Picture& picture);
+
+} // namespace forge

@@ -3,6 +3,8 @@
 #include "forge/palettes/palettes.h"
 #include "forge/text/text.h"
 
+namespace forge {
+
 // Lines of at most 20 characters: with the reader's leading blank, 21 cells of the 14-pixel
 // decorative font fill the 300 pixels right of the pictures. Only characters with a glyph.
 const std::vector<std::string>& creditLines() {
@@ -63,3 +65,5 @@ bool forgeEndPart(const std::string& dir, std::string& error) {
     return savePalette(dir, "Col1.map", endPartPalette(), error) &&
            saveCreditsText(dir, "Text.txt", creditLines(), error);
 }
+
+} // namespace forge

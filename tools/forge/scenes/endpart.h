@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 bool forgeEndPart(const std::string& dir, std::string& error);
 const std::vector<std::string>& creditLines();
 Palette768 endPartPalette();
+
+} // namespace forge

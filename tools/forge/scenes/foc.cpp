@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace forge {
+
 namespace {
 
 constexpr int W = 320, H = 200;
@@ -146,3 +148,5 @@ Picture focPicture() {
 bool forgeFoc(const std::string& dir, std::string& error) {
     return savePicture(dir, "Foc1.gif", focPicture(), error);
 }
+
+} // namespace forge

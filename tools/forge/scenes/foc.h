@@ -10,5 +10,9 @@
 
 #include <string>
 
+namespace forge {
+
 Picture focPicture();
 bool forgeFoc(const std::string& dir, std::string& error);
+
+} // namespace forge

@@ -1,14 +1,16 @@
 #include "forge/scenes/grupname.h"
 
 #include "forge/common/canvas.h"
+#include "forge/common/lettering.h"
 #include "forge/common/noise.h"
 #include "forge/common/random.h"
 #include "forge/common/shapes.h"
 #include "forge/pictures/pictures.h"
-#include "forge/scenes/lettering.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace forge {
 
 const char* const GrupNamePictureNames[8] = {"gn01.gif", "gn02.gif", "gn03.gif",    "gn04.gif",
                                              "gn05.gif", "gn06.gif", "fonslle.gif", "gn07.gif"};
@@ -221,3 +223,5 @@ bool forgeGrupName(const std::string& dir, std::string& error) {
         if (!savePicture(dir, name, grupNamePicture(name), error)) return false;
     return true;
 }
+
+} // namespace forge

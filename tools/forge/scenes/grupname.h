@@ -22,8 +22,12 @@
 
 #include <string>
 
+namespace forge {
+
 Palette768 grupNamePalette();
 Picture grupNamePicture(const std::string& name);
 bool forgeGrupName(const std::string& dir, std::string& error);
 
 extern const char* const GrupNamePictureNames[8];
+
+} // namespace forge

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+namespace forge {
+
 std::string creditsText(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& line : lines) {
@@ -47,3 +49,5 @@ bool readCreditsText(const std::string& text, std::vector<std::string>& lines) {
     }
     return false;
 }
+
+} // namespace forge

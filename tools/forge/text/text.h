@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 std::string creditsText(const std::vector<std::string>& lines);
 bool saveCreditsText(const std::string& dir, const std::string& name,
                      const std::vector<std::string>& lines, std::string& error);
 bool readCreditsText(const std::string& text, std::vector<std::string>& lines);
+
+} // namespace forge

@@ -1,9 +1,11 @@
-#include "forge/scenes/lettering.h"
+#include "forge/common/lettering.h"
 
 #include "forge/common/shapes.h"
 
 #include <cmath>
 #include <vector>
+
+namespace forge {
 
 namespace {
 
@@ -116,3 +118,5 @@ void drawCaption(Canvas& c, const std::string& text, float centreX, float top, f
         penX += kAdvance * unit;
     }
 }
+
+} // namespace forge

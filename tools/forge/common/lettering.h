@@ -11,6 +11,10 @@
 
 #include <string>
 
+namespace forge {
+
 void drawCaption(Canvas& c, const std::string& text, float centreX, float top, float height,
                  float thickness, float value, float soft = 1.0f);
 float captionWidth(const std::string& text, float height);
+
+} // namespace forge

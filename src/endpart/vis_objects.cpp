@@ -1,0 +1,619 @@
+#include "endpart/vis_objects.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr float kMissing = -std::numeric_limits<float>::infinity();
+
+// The quadratic |o + t v - m|^2 = r^2 with b (or m) = (o - m) . v, a = |v|^2 and the constant
+// term c: no hit when the discriminant is not positive or both roots are negative.
+// rootsOf takes a positive discriminant.
+bool rootsOf(float b, float a, float disc, float& near, float& far) {
+    const float root = std::sqrt(disc);
+    near = (-b - root) / a;
+    far = (-b + root) / a;
+    return !(near < 0.0f && far < 0.0f);
+}
+
+bool solveQuadratic(float b, float a, float c, float& near, float& far) {
+    const float disc = b * b - a * c;
+    return disc > 0.0f && rootsOf(b, a, disc, near, far);
+}
+
+// |o|^2 + |m|^2 - 2 o.m - r^2, evaluated in this order.
+float constantTerm(VisVector o, VisVector m, float radiusSquared) {
+    return dot(o, o) + dot(m, m) - 2.0f * dot(o, m) - radiusSquared;
+}
+
+// Shadow rays: the far root must lie strictly inside the segment.
+bool farRootInSegment(float m, float a, float c) {
+    const float disc = m * m - a * c;
+    if (disc <= 0.0f) return false;
+    const float t = (std::sqrt(disc) - m) / a;
+    return t > 0.0f && t < 1.0f;
+}
+
+int16_t low16(int32_t value) {
+    return int16_t(uint16_t(uint32_t(value)));
+}
+// The low 16 bits of the truncated value, as an unsigned number.
+float lo16(float value) {
+    return float(uint16_t(uint32_t(truncToInt(value))));
+}
+
+void plainColour(const TVisualize& object, HitRecord& record) {
+    record.colour = object.material.baseColour;
+    record.colourBytes[0] = object.material.colourBytes[0];
+    record.colourBytes[1] = object.material.colourBytes[1];
+    record.colourBytes[2] = object.material.colourBytes[2];
+}
+
+void texturedColour(const TVisualize& object, HitRecord& record, float u, float v) {
+    record.texture = object.texture;
+    record.u = low16(truncToInt(u));
+    record.v = low16(truncToInt(v));
+}
+
+VisVector negated(VisVector v) {
+    return {-v.x, -v.y, -v.z};
+}
+
+} // namespace
+
+// ---- TVisualize ----
+
+void TVisualize::setBaseColour(uint8_t colour) {
+    material.baseColour = colour;
+}
+
+void TVisualize::setColourBytes(uint8_t a, uint8_t b, uint8_t c) {
+    material.colourBytes[0] = a;
+    material.colourBytes[1] = b;
+    material.colourBytes[2] = c;
+}
+
+void TVisualize::setTexture(int32_t handle) {
+    texture = handle;
+}
+
+void TVisualize::setTextureScale(float scale) {
+    textureScale = scale;
+}
+
+// ---- VisSphere ----
+
+VisSphere::VisSphere(VisVector c, float r, bool receives, bool casts)
+    : radius(r), radiusSquared(r * r) {
+    centre = c;
+    receivesShadows = receives;
+    castsShadows = casts;
+    textureScale = 2.0f;
+}
+
+void VisSphere::prepareForEye(VisVector eye) {
+    eyeOffset_ = eye - centre;
+    eyeTerm_ = constantTerm(eye, centre, radiusSquared);
+    textureFactor_ = textureScale * 256.0f / kVisPi;
+    cullEnabled_ = true;
+    currentRow_ = -1;
+    hitInRow_ = false;
+    hitEarlier_ = false;
+}
+
+bool VisSphere::intersectPrimary(VisVector d, float& near, float& far, int row, int) {
+    if (!cullEnabled_) return false;
+    if (row != currentRow_) {
+        if (currentRow_ >= 0 && !hitInRow_ && hitEarlier_) {
+            cullEnabled_ = false; // a whole row missed after a hit: the rest is below it
+            return false;
+        }
+        currentRow_ = row;
+        hitInRow_ = false;
+    }
+    const float b = dot(eyeOffset_, d);
+    const float a = dot(d, d);
+    const float disc = b * b - a * eyeTerm_;
+    if (disc <= 0.0f) return false;
+    hitInRow_ = true;
+    hitEarlier_ = true;
+    return rootsOf(b, a, disc, near, far);
+}
+
+bool VisSphere::intersect(VisVector o, VisVector v, float& near, float& far) {
+    const float m = dot(o - centre, v);
+    return solveQuadratic(m, dot(v, v), constantTerm(o, centre, radiusSquared), near, far);
+}
+
+void VisSphere::normalAt(VisVector q, VisVector& n, float& len, int invert) {
+    n = q - centre;
+    len = radius;
+    if (wavy) {
+        const float twoPi = 2.0f * kVisPi;
+        float w = 0.0f; // kinds other than 0, 1 and 3 are not perturbed
+        if (waveKind == 0)
+            w = 20.0f * std::sin(twoPi * (q.y - centre.y) / 25.0f);
+        else if (waveKind == 1)
+            w = 20.0f * std::sin(twoPi * (q.x + q.y - centre.y + q.z) / 25.0f);
+        else if (waveKind == 3)
+            w = 15.0f * (std::cos(twoPi * (q.x + q.z) / 25.0f) +
+                         std::sin(twoPi * (q.y - centre.y) / 25.0f));
+        n = n + VisVector{w, w, w};
+        len = 0.0f;
+    }
+    if (invert == 1) n = negated(n);
+}
+
+void VisSphere::colourAt(HitRecord& record, VisVector q) {
+    if (!visSettings.texturedMode) return plainColour(*this, record);
+    // asin of a ratio a rounding step beyond 1 would be NaN
+    const float s = std::fmax(-1.0f, std::fmin(1.0f, (q.y - centre.y) / radius));
+    const float u = (std::asin(s) + 0.01f) * textureFactor_;
+    const float v = std::atan2(q.x - centre.x, q.z - centre.z) * textureFactor_;
+    texturedColour(*this, record, u, v);
+}
+
+bool VisSphere::blocksLight(VisVector q, VisVector toLight) {
+    if (!castsShadows) return false;
+    return farRootInSegment(dot(q - centre, toLight), dot(toLight, toLight),
+                            constantTerm(q, centre, radiusSquared));
+}
+
+// ---- Cylinders ----
+
+VisCylinder::VisCylinder(int axis, VisVector c, float r, bool receives, bool casts)
+    : radius(r), radiusSquared(r * r), axis_(axis) {
+    centre = c;
+    receivesShadows = receives;
+    castsShadows = casts;
+    textureScale = axis == 1 ? 8.0f : 2.0f;
+}
+
+VisVector VisCylinder::across(VisVector v) const {
+    if (axis_ == 0) v.x = 0.0f;
+    if (axis_ == 1) v.y = 0.0f;
+    if (axis_ == 2) v.z = 0.0f;
+    return v;
+}
+
+void VisCylinder::prepareForEye(VisVector eye) {
+    eyeOffset_ = across(eye - centre);
+    eyeTerm_ = constantTerm(across(eye), across(centre), radiusSquared);
+}
+
+bool VisCylinder::intersectPrimary(VisVector d, float& near, float& far, int, int) {
+    if (!active) return false;
+    const VisVector da = across(d);
+    return solveQuadratic(dot(eyeOffset_, da), dot(da, da), eyeTerm_, near, far);
+}
+
+bool VisCylinder::intersect(VisVector o, VisVector v, float& near, float& far) {
+    if (!active) return false;
+    const VisVector oa = across(o), ma = across(centre), va = across(v);
+    return solveQuadratic(dot(oa - ma, va), dot(va, va), constantTerm(oa, ma, radiusSquared), near,
+                          far);
+}
+
+bool VisCylinder::blocksLight(VisVector q, VisVector toLight) {
+    if (!castsShadows) return false;
+    const VisVector qa = across(q), ma = across(centre), va = across(toLight);
+    return farRootInSegment(dot(qa - ma, va), dot(va, va), constantTerm(qa, ma, radiusSquared));
+}
+
+namespace {
+// The cylinders' ripple: 16 sin(pi x / 20).
+float cylinderWave(float value) {
+    return 16.0f * std::sin(kVisPi * value / 20.0f);
+}
+} // namespace
+
+void VisCylinderX::normalAt(VisVector q, VisVector& n, float& len, int invert) {
+    n = {0.0f, q.y - centre.y, q.z - centre.z};
+    len = radius;
+    if (wavy) {
+        n.x = cylinderWave(waveKind == 1 ? q.x : q.y);
+        len = 0.0f;
+    }
+    if (invert == 1) n = negated(n);
+}
+
+void VisCylinderY::normalAt(VisVector q, VisVector& n, float& len, int invert) {
+    n = {q.x - centre.x, 0.0f, q.z - centre.z};
+    len = radius;
+    if (wavy) {
+        n.y = cylinderWave(q.y); // whatever the kind
+        len = 0.0f;
+    }
+    if (invert == 1) n = negated(n);
+}
+
+void VisCylinderZ::normalAt(VisVector q, VisVector& n, float& len, int invert) {
+    n = {q.x - centre.x, q.y - centre.y, 0.0f};
+    len = radius;
+    if (wavy) {
+        n.z = cylinderWave(waveKind == 1 ? q.z : q.y);
+        len = 0.0f;
+    }
+    if (invert == 1) n = negated(n);
+}
+
+void VisCylinderX::colourAt(HitRecord& record, VisVector q) {
+    if (!visSettings.texturedMode) return plainColour(*this, record);
+    const float s = textureScale;
+    texturedColour(*this, record, lo16(q.x) * s, std::atan2(q.y, q.z) / kVisPi * s * 256.0f);
+}
+
+void VisCylinderY::colourAt(HitRecord& record, VisVector q) {
+    if (!visSettings.texturedMode) return plainColour(*this, record);
+    const float s = textureScale;
+    texturedColour(*this, record, std::atan(q.x / q.z) / kVisPi * s * 256.0f + 128.0f,
+                   lo16(-q.y) * s);
+}
+
+void VisCylinderZ::colourAt(HitRecord& record, VisVector q) {
+    if (!visSettings.texturedMode) return plainColour(*this, record);
+    const float s = textureScale;
+    texturedColour(*this, record, lo16(q.z) * s, std::atan2(q.y, q.x) / kVisPi * s * 256.0f);
+}
+
+// ---- VisPlane ----
+
+VisPlane::VisPlane(VisVector point, VisVector n, bool receives, bool casts)
+    : normal(normalise(n)), d(dot(normalise(n), point)) {
+    centre = point;
+    receivesShadows = receives;
+    castsShadows = casts;
+    textureScale = 1.5f;
+}
+
+void VisPlane::prepareForEye(VisVector eye) {
+    eyeTerm_ = d - dot(normal, eye);
+    ripplePhase = ripplePhase + 10.0f;
+}
+
+bool VisPlane::intersectPrimary(VisVector dir, float& near, float& far, int, int) {
+    const float s = dot(normal, dir);
+    if (s == 0.0f) return false;
+    const float t = eyeTerm_ / s;
+    if (!(t > 0.0f)) return false;
+    near = far = t;
+    return true;
+}
+
+bool VisPlane::intersect(VisVector o, VisVector v, float& near, float& far) {
+    const float t = (d - dot(normal, o)) / dot(normal, v); // 0/0 and x/0 fail the test below
+    if (!(t > 0.0f)) return false;
+    near = far = t;
+    return true;
+}
+
+void VisPlane::normalAt(VisVector q, VisVector& n, float& len, int) {
+    n = normal;
+    len = 1.0f;
+    if (wavy) {
+        const float w = std::sin(2.0f * kVisPi * length(q) / 25.0f + ripplePhase) / 7.0f;
+        n = {normal.x + w, normal.y, normal.z + w};
+        len = 0.0f;
+    }
+}
+
+void VisPlane::colourAt(HitRecord& record, VisVector q) {
+    const VisVector p = centre;
+    if (visSettings.texturedMode) {
+        const float s = textureScale;
+        if (planeAxes == 0)
+            texturedColour(*this, record, q.z * s + 128.0f, q.x * s + 128.0f);
+        else if (planeAxes == 1)
+            texturedColour(*this, record, q.y * s + 128.0f, q.x * s + 128.0f);
+        else if (planeAxes == 2)
+            texturedColour(*this, record, q.y * s + 128.0f, q.z * s + 128.0f);
+        else
+            record.texture = texture;
+        return;
+    }
+    plainColour(*this, record);
+    if (planeAxes > 2) return;
+    // Squares of 80 units; a distance of exactly 80 falls on the second colour.
+    float fa, fb;
+    if (planeAxes == 0) {
+        fa = std::fabs(q.z - p.z);
+        fb = std::fabs(q.x - p.x);
+    } else if (planeAxes == 1) {
+        fa = std::fabs(q.x - p.x);
+        fb = std::fabs(q.y - p.y);
+    } else {
+        fa = std::fabs(q.z - p.z);
+        fb = std::fabs(q.y - p.y);
+    }
+    // INT32_MIN (a distance beyond int32) stays negative modulo 160: the first colour's test
+    // fails on it like on any value not below 80
+    const int32_t a = truncToInt(fa) % 160, b = truncToInt(fb) % 160;
+    const bool first = (b < 80 && a < 80) || (b > 80 && a > 80);
+    if (!first) record.colour = uint8_t(material.baseColour + 63);
+}
+
+bool VisPlane::blocksLight(VisVector q, VisVector toLight) {
+    if (!castsShadows) return false;
+    const float t = (d - dot(normal, q)) / dot(normal, toLight);
+    return t > 0.0f && t < 1.0f;
+}
+
+// ---- VisIntersection ----
+
+VisIntersection::VisIntersection(TVisualize* first, TVisualize* second) : a(first), b(second) {}
+
+void VisIntersection::setBaseColour(uint8_t colour) {
+    a->setBaseColour(colour);
+}
+void VisIntersection::setColourBytes(uint8_t x, uint8_t y, uint8_t z) {
+    a->setColourBytes(x, y, z);
+}
+void VisIntersection::setTexture(int32_t handle) {
+    a->setTexture(handle);
+}
+void VisIntersection::colourAt(HitRecord& record, VisVector q) {
+    a->colourAt(record, q);
+}
+
+void VisIntersection::prepareForEye(VisVector eye) {
+    a->prepareForEye(eye);
+    b->prepareForEye(eye);
+}
+
+bool VisIntersection::combine(float a1, float a2, float b1, float b2, float& near, float& far) {
+    bool hit = false;
+    // When only a far end is found (a1 == b1), both entries coincide: near is a1 on A.
+    near = a1;
+    far = a2;
+    surfaceB = false;
+    if (b1 < a1 && a1 < b2) {
+        near = a1;
+        surfaceB = false;
+        hit = true;
+    }
+    if (b1 <= a1) {
+        if (b1 < a2 && a2 < b2) {
+            far = a2;
+            hit = true;
+        }
+    } else if (b1 < a2) {
+        near = b1;
+        surfaceB = true;
+        hit = true;
+        if (a2 < b2) far = a2;
+    }
+    if (a1 < b2 && b2 < a2) {
+        far = b2;
+        hit = true;
+    }
+    return hit;
+}
+
+bool VisIntersection::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
+    if (!active) return false;
+    float a1, a2, b1, b2;
+    if (!a->intersectPrimary(d, a1, a2, row, column)) return false;
+    if (!b->intersectPrimary(d, b1, b2, row, column)) return false;
+    return combine(a1, a2, b1, b2, near, far);
+}
+
+bool VisIntersection::intersect(VisVector o, VisVector v, float& near, float& far) {
+    float a1, a2, b1, b2;
+    if (!a->intersect(o, v, a1, a2)) return false;
+    if (!b->intersect(o, v, b1, b2)) return false;
+    return combine(a1, a2, b1, b2, near, far);
+}
+
+void VisIntersection::normalAt(VisVector q, VisVector& n, float& len, int) {
+    (surfaceB ? b : a)->normalAt(q, n, len, 0);
+}
+
+bool VisIntersection::blocksLight(VisVector q, VisVector toLight) {
+    if (!castsShadows) return false;
+    float t1, t2;
+    return a->intersect(q, toLight, t1, t2) && b->intersect(q, toLight, t1, t2);
+}
+
+// ---- VisDifference ----
+
+VisDifference::VisDifference(TVisualize* first, TVisualize* second) : a(first), b(second) {}
+
+void VisDifference::setBaseColour(uint8_t colour) {
+    a->setBaseColour(colour);
+}
+void VisDifference::setColourBytes(uint8_t x, uint8_t y, uint8_t z) {
+    a->setColourBytes(x, y, z);
+}
+void VisDifference::setTexture(int32_t handle) {
+    a->setTexture(handle);
+}
+void VisDifference::colourAt(HitRecord& record, VisVector q) {
+    a->colourAt(record, q);
+}
+
+void VisDifference::prepareForEye(VisVector eye) {
+    a->prepareForEye(eye);
+    b->prepareForEye(eye);
+}
+
+bool VisDifference::combine(bool bHit, float a1, float a2, float b1, float b2, float& near,
+                            float& far) {
+    if (!bHit || a1 < b1 || a1 > b2) { // A's entry lies outside B
+        near = a1;
+        far = bHit ? b1 : a2;
+        surfaceB = false;
+        return true;
+    }
+    if (a1 < b2 && b2 < a2) { // the ray leaves B inside A
+        near = b2;
+        far = a2;
+        surfaceB = true;
+        return true;
+    }
+    return false;
+}
+
+bool VisDifference::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
+    if (!active) return false;
+    float a1, a2, b1 = 0, b2 = 0;
+    if (!a->intersectPrimary(d, a1, a2, row, column)) return false;
+    const bool bHit = b->intersectPrimary(d, b1, b2, row, column);
+    return combine(bHit, a1, a2, b1, b2, near, far);
+}
+
+bool VisDifference::intersect(VisVector o, VisVector v, float& near, float& far) {
+    float a1, a2, b1 = 0, b2 = 0;
+    if (!a->intersect(o, v, a1, a2)) return false;
+    const bool bHit = b->intersect(o, v, b1, b2);
+    return combine(bHit, a1, a2, b1, b2, near, far);
+}
+
+void VisDifference::normalAt(VisVector q, VisVector& n, float& len, int invert) {
+    if (invert) {
+        a->normalAt(q, n, len, 0);
+        if (surfaceB) n = negated(n);
+        return;
+    }
+    if (surfaceB) {
+        b->normalAt(q, n, len, 0);
+        n = negated(n); // the inside of B faces the viewer
+    } else {
+        a->normalAt(q, n, len, 0);
+    }
+}
+
+bool VisDifference::blocksLight(VisVector q, VisVector toLight) {
+    if (!castsShadows) return false;
+    float a1, a2, b1, b2;
+    if (!a->intersect(q, toLight, a1, a2)) return false;
+    if (!b->intersect(q, toLight, b1, b2)) return a1 > 0.0f && a1 < 1.0f;
+    if ((a1 < b1 || a1 > b2) && a1 > 0.0f && a1 < 1.0f) return true;
+    if (a1 < b2 && b2 < a2 && b2 > 0.0f) return b2 < 1.0f;
+    return false;
+}
+
+// ---- VisPrism ----
+
+VisPrism::VisPrism(VisVector c, float halfX, float halfY, float halfZ, bool receives, bool casts)
+    : hx(halfX), hy(halfY),
+      hz(halfZ), faces{VisPlane({c.x, c.y, c.z - halfZ}, {0, 0, -1}, receives, casts),
+                       VisPlane({c.x, c.y, c.z + halfZ}, {0, 0, 1}, receives, casts),
+                       VisPlane({c.x - halfX, c.y, c.z}, {-1, 0, 0}, receives, casts),
+                       VisPlane({c.x + halfX, c.y, c.z}, {1, 0, 0}, receives, casts)},
+      bound(c, std::sqrt(halfX * halfX + halfZ * halfZ) + 0.01f, receives, casts) {
+    centre = c;
+    receivesShadows = receives;
+    castsShadows = casts;
+    invertNormal = 1;
+    faces[0].planeAxes = faces[1].planeAxes = 1;
+    faces[2].planeAxes = faces[3].planeAxes = 2;
+}
+
+void VisPrism::setBaseColour(uint8_t colour) {
+    TVisualize::setBaseColour(colour);
+    for (VisPlane& face : faces)
+        face.setBaseColour(colour);
+    bound.setBaseColour(colour);
+}
+
+void VisPrism::setColourBytes(uint8_t x, uint8_t y, uint8_t z) {
+    TVisualize::setColourBytes(x, y, z);
+    for (VisPlane& face : faces)
+        face.setColourBytes(x, y, z);
+    bound.setColourBytes(x, y, z);
+}
+
+void VisPrism::setTexture(int32_t handle) {
+    TVisualize::setTexture(handle);
+    for (VisPlane& face : faces)
+        face.setTexture(handle);
+    bound.setTexture(handle);
+}
+
+void VisPrism::colourAt(HitRecord& record, VisVector q) {
+    faces[faceHit].colourAt(record, q);
+}
+
+void VisPrism::prepareForEye(VisVector eye) {
+    eye_ = eye;
+    bound.prepareForEye(eye);
+    for (VisPlane& face : faces)
+        face.prepareForEye(eye);
+}
+
+namespace {
+bool strictlyBetween(float t, float e1, float e2) {
+    return (e1 < t && t < e2) || (e2 < t && t < e1);
+}
+} // namespace
+
+void VisPrism::faceDistances(VisVector o, VisVector v, bool primary, float t[4]) {
+    float unused;
+    for (int f = 0; f < 4; ++f) {
+        const bool met = primary ? faces[f].intersectPrimary(v, t[f], unused, 0, 0)
+                                 : faces[f].intersect(o, v, t[f], unused);
+        if (!met) t[f] = kMissing;
+    }
+    for (int pair = 0; pair < 4; pair += 2) {
+        const VisPlane& f1 = faces[pair];
+        const VisPlane& f2 = faces[pair + 1];
+        if (dot(f1.normal, v) != 0.0f) continue;
+        // (any ray's plane test divides by 0 here and may report a face at infinity)
+        const bool inside = f1.d - dot(f1.normal, o) > 0.0f && f2.d - dot(f2.normal, o) > 0.0f;
+        t[pair] = kMissing;
+        t[pair + 1] = inside ? -kMissing : kMissing;
+    }
+}
+
+bool VisPrism::pick(const float t[4], float& near, float& far) {
+    float best = 2000.0f, farthest = -2000.0f;
+    int bestFace = -1;
+    for (int f = 0; f < 4; ++f) {
+        const int other = 2 - (f & 2);
+        if (!strictlyBetween(t[f], t[other], t[other + 1])) continue;
+        const bool nearerOfPair = t[f] <= t[f ^ 1];
+        if (nearerOfPair && t[f] < best) {
+            best = t[f];
+            bestFace = f;
+        }
+        if (t[f] > farthest) farthest = t[f];
+    }
+    if (bestFace < 0) return false;
+    faceHit = bestFace;
+    near = best;
+    far = farthest;
+    return true;
+}
+
+bool VisPrism::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
+    float t1, t2;
+    if (!bound.intersectPrimary(d, t1, t2, row, column)) return false;
+    float t[4];
+    faceDistances(eye_, d, true, t);
+    return pick(t, near, far);
+}
+
+bool VisPrism::intersect(VisVector o, VisVector v, float& near, float& far) {
+    float t1, t2;
+    if (!bound.intersect(o, v, t1, t2)) return false;
+    float t[4];
+    faceDistances(o, v, false, t);
+    return pick(t, near, far);
+}
+
+void VisPrism::normalAt(VisVector q, VisVector& n, float& len, int invert) {
+    faces[faceHit].normalAt(q, n, len, invert); // planes never invert: the face's outward normal
+}
+
+bool VisPrism::blocksLight(VisVector q, VisVector toLight) {
+    if (!castsShadows) return false;
+    float t[4];
+    faceDistances(q, toLight, false, t);
+    for (int f = 0; f < 4; ++f) {
+        const int other = 2 - (f & 2);
+        if (t[f] > 0.0f && t[f] < 1.0f && strictlyBetween(t[f], t[other], t[other + 1]))
+            return true;
+    }
+    return false;
+}

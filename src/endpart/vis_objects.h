@@ -1,0 +1,220 @@
+#pragma once
+// The ray tracer's objects: spheres, infinite cylinders along x, y or z, infinite planes with a
+// checkerboard, the intersection and the difference of two objects, and a rectangular prism
+// unbounded along y. Each answers the tracer through ten virtual operations.
+//
+// Distances are ray parameters t (hit = origin + t x direction; directions are not normalised).
+// A quadratic gives t1 <= t2 and reports a hit unless both are negative; callers take t1 as the
+// distance even when it is negative (a ray that starts inside). Roots are single precision.
+//
+// Intersections and differences refer to their operands (not owned). An operand sphere asked
+// through intersectPrimary takes part in the row culling like any sphere.
+#include "endpart/ray_types.h"
+
+#include <cstdint>
+
+struct VisMaterial {
+    uint8_t baseColour = 0;      // start of a band of 64 colours: 0, 64, 128 or 192
+    uint8_t colourBytes[3] = {}; // stored and reported, not used for pixels
+};
+
+class TVisualize {
+  public:
+    virtual ~TVisualize() = default;
+
+    // The ten operations, in slot order.
+    virtual void setBaseColour(uint8_t colour);
+    virtual void setColourBytes(uint8_t a, uint8_t b, uint8_t c);
+    virtual void setTexture(int32_t handle);
+    virtual void setTextureScale(float scale);
+    virtual void colourAt(HitRecord& record, VisVector point) = 0;
+    virtual void prepareForEye(VisVector eye) = 0;
+    // A ray from the eye given to prepareForEye; row and column let spheres cull.
+    virtual bool intersectPrimary(VisVector direction, float& near, float& far, int row,
+                                  int column) = 0;
+    virtual bool intersect(VisVector origin, VisVector direction, float& near, float& far) = 0;
+    // length: the normal's length when known, 0 when not.
+    virtual void normalAt(VisVector point, VisVector& normal, float& length, int invert) = 0;
+    // Whether the object meets the segment point + t x toLight, 0 < t < 1.
+    virtual bool blocksLight(VisVector point, VisVector toLight) = 0;
+
+    VisVector centre;
+    VisMaterial material;
+    int32_t texture = 0;
+    uint8_t reflective = 0;
+    uint8_t active = 1; // inactive objects are skipped by primary rays
+    uint8_t receivesShadows = 1;
+    uint8_t castsShadows = 1;
+    uint8_t wavy = 0;
+    float textureScale = 1.0f;
+    uint8_t planeAxes = 0;         // planes: 0 x and z, 1 x and y, 2 y and z, 3 no pattern
+    float reflectionFactor = 0.0f; // -2 for a mirror
+    uint8_t invertNormal = 0;
+    uint8_t waveKind = 0;
+};
+
+class VisSphere : public TVisualize {
+  public:
+    VisSphere(VisVector c, float r, bool receives, bool casts);
+    void colourAt(HitRecord& record, VisVector point) override;
+    void prepareForEye(VisVector eye) override;
+    bool intersectPrimary(VisVector direction, float& near, float& far, int row,
+                          int column) override;
+    bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
+    void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
+    bool blocksLight(VisVector point, VisVector toLight) override;
+
+    float radius, radiusSquared;
+
+  private:
+    VisVector eyeOffset_; // eye - centre
+    float eyeTerm_ = 0;   // |eye|^2 + |centre|^2 - 2 eye.centre - r^2
+    float textureFactor_ = 0;
+    // Row culling: once a whole row missed after a hit, the sphere is done for the picture.
+    bool cullEnabled_ = true;
+    int currentRow_ = -1;
+    bool hitInRow_ = false;
+    bool hitEarlier_ = false;
+};
+
+// The three cylinders share the quadratic in the two coordinates across the axis.
+class VisCylinder : public TVisualize {
+  public:
+    void prepareForEye(VisVector eye) override;
+    bool intersectPrimary(VisVector direction, float& near, float& far, int row,
+                          int column) override;
+    bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
+    bool blocksLight(VisVector point, VisVector toLight) override;
+
+    float radius, radiusSquared;
+
+  protected:
+    VisCylinder(int axis, VisVector c, float r, bool receives, bool casts);
+    // v with its axis component zeroed.
+    VisVector across(VisVector v) const;
+    int axis_; // 0 x, 1 y, 2 z
+
+  private:
+    VisVector eyeOffset_;
+    float eyeTerm_ = 0;
+};
+
+class VisCylinderX : public VisCylinder {
+  public:
+    VisCylinderX(VisVector c, float r, bool receives, bool casts)
+        : VisCylinder(0, c, r, receives, casts) {}
+    void colourAt(HitRecord& record, VisVector point) override;
+    void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
+};
+
+class VisCylinderY : public VisCylinder {
+  public:
+    VisCylinderY(VisVector c, float r, bool receives, bool casts)
+        : VisCylinder(1, c, r, receives, casts) {}
+    void colourAt(HitRecord& record, VisVector point) override;
+    void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
+};
+
+class VisCylinderZ : public VisCylinder {
+  public:
+    VisCylinderZ(VisVector c, float r, bool receives, bool casts)
+        : VisCylinder(2, c, r, receives, casts) {}
+    void colourAt(HitRecord& record, VisVector point) override;
+    void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
+};
+
+class VisPlane : public TVisualize {
+  public:
+    VisPlane(VisVector point, VisVector n, bool receives, bool casts);
+    void colourAt(HitRecord& record, VisVector point) override;
+    void prepareForEye(VisVector eye) override;
+    bool intersectPrimary(VisVector direction, float& near, float& far, int row,
+                          int column) override;
+    bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
+    void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
+    bool blocksLight(VisVector point, VisVector toLight) override;
+
+    VisVector normal;      // unit
+    float d;               // normal . point
+    float ripplePhase = 0; // moves by 10 with every picture
+
+  private:
+    float eyeTerm_ = 0; // d - normal . eye
+};
+
+// Slots 1 to 3 pass to A; the colour is A's.
+class VisIntersection : public TVisualize {
+  public:
+    VisIntersection(TVisualize* a, TVisualize* b);
+    void setBaseColour(uint8_t colour) override;
+    void setColourBytes(uint8_t a, uint8_t b, uint8_t c) override;
+    void setTexture(int32_t handle) override;
+    void colourAt(HitRecord& record, VisVector point) override;
+    void prepareForEye(VisVector eye) override;
+    bool intersectPrimary(VisVector direction, float& near, float& far, int row,
+                          int column) override;
+    bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
+    void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
+    bool blocksLight(VisVector point, VisVector toLight) override;
+
+    TVisualize* a;
+    TVisualize* b;
+    bool surfaceB = false; // which operand the last hit entered
+
+  private:
+    bool combine(float a1, float a2, float b1, float b2, float& near, float& far);
+};
+
+// A minus B. Slots 1 to 3 pass to A.
+class VisDifference : public TVisualize {
+  public:
+    VisDifference(TVisualize* a, TVisualize* b);
+    void setBaseColour(uint8_t colour) override;
+    void setColourBytes(uint8_t a, uint8_t b, uint8_t c) override;
+    void setTexture(int32_t handle) override;
+    void colourAt(HitRecord& record, VisVector point) override;
+    void prepareForEye(VisVector eye) override;
+    bool intersectPrimary(VisVector direction, float& near, float& far, int row,
+                          int column) override;
+    bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
+    void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
+    bool blocksLight(VisVector point, VisVector toLight) override;
+
+    TVisualize* a;
+    TVisualize* b;
+    bool surfaceB = false;
+
+  private:
+    bool combine(bool bHit, float a1, float a2, float b1, float b2, float& near, float& far);
+};
+
+// Four face planes (z faces with planeAxes 1, x faces with 2) inside a bounding cylinder along
+// y; hy plays no part. Slots 1 to 3 pass to every face and the cylinder.
+class VisPrism : public TVisualize {
+  public:
+    VisPrism(VisVector c, float halfX, float halfY, float halfZ, bool receives, bool casts);
+    void setBaseColour(uint8_t colour) override;
+    void setColourBytes(uint8_t a, uint8_t b, uint8_t c) override;
+    void setTexture(int32_t handle) override;
+    void colourAt(HitRecord& record, VisVector point) override;
+    void prepareForEye(VisVector eye) override;
+    bool intersectPrimary(VisVector direction, float& near, float& far, int row,
+                          int column) override;
+    bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
+    void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
+    bool blocksLight(VisVector point, VisVector toLight) override;
+
+    float hx, hy, hz;
+    VisPlane faces[4]; // z - hz, z + hz, x - hx, x + hx
+    VisCylinderY bound;
+    int faceHit = 0;
+
+  private:
+    // The four faces' distances along origin + t x direction. A face the ray does not meet
+    // ahead was crossed before the ray began: -infinity. A ray parallel to a pair of faces
+    // stays inside that pair (-infinity and +infinity) or outside it (both -infinity).
+    void faceDistances(VisVector origin, VisVector direction, bool primary, float t[4]);
+    // Picks near and far from the distances.
+    bool pick(const float t[4], float& near, float& far);
+    VisVector eye_;
+};

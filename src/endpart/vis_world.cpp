@@ -1,0 +1,358 @@
+#include "endpart/vis_world.h"
+
+#include "assets/palette.h"
+
+#include <cmath>
+
+VisSettings visSettings;
+
+void resetSettings() {
+    visSettings = VisSettings{};
+}
+
+float length(VisVector v) {
+    return std::sqrt(dot(v, v));
+}
+
+VisVector normalise(VisVector v) {
+    const float l = length(v);
+    if (l == 0.0f) return v * 0.00001f;
+    return v / l;
+}
+
+int32_t truncToInt(float value) {
+    if (!(value >= -2147483648.0f && value < 2147483648.0f)) return INT32_MIN;
+    return int32_t(value);
+}
+
+// ---- VisCamera ----
+
+void VisCamera::setCamera(VisVector p, VisVector t, VisVector u, float distance, float degrees) {
+    position = p;
+    target = t;
+    up = u;
+    viewDistance = distance;
+    setFieldOfView(degrees);
+}
+
+void VisCamera::setFieldOfView(float degrees) {
+    fieldOfView = degrees * kVisPi / 180.0f;
+    halfExtent = std::tan(fieldOfView / 2.0f) * viewDistance;
+}
+
+void VisCamera::setView(VisVector p, VisVector t, VisVector u) {
+    position = p;
+    target = t;
+    up = u;
+}
+
+void VisCamera::setViewport(int width, int height) {
+    const float aspect = float(height) / float(width);
+    const VisVector f = normalise(target - position);
+    const VisVector r = normalise(cross(f, up));
+    const VisVector u = normalise(cross(r, f)) * aspect;
+    const float s = halfExtent;
+    const VisVector d0 = normalise((f + r + u) * s - position);
+    const VisVector d1 = normalise((f - r + u) * s - position);
+    const VisVector d2 = normalise((f + r - u) * s - position);
+    firstRay = d0;
+    stepX = (d1 - d0) / float(width);
+    stepY = (d2 - d0) / float(height);
+}
+
+// ---- VisWorld: building ----
+
+void VisWorld::clear() {
+    for (int i = 0; i < objectCount_; ++i) {
+        delete objects_[i];
+        objects_[i] = nullptr;
+    }
+    objectCount_ = 0;
+    lightCount_ = 0;
+}
+
+int VisWorld::addLight(float x, float y, float z) {
+    if (lightCount_ >= kMaxVisLights) return 0;
+    lights_[lightCount_++] = {x, y, z};
+    return lightCount_;
+}
+
+int VisWorld::addObject(TVisualize* object) {
+    if (objectCount_ >= kMaxVisObjects) {
+        delete object;
+        return 0;
+    }
+    objects_[objectCount_++] = object;
+    return objectCount_;
+}
+
+int VisWorld::addSphere(VisVector c, float r, bool receives, bool casts) {
+    if (objectCount_ >= kMaxVisObjects) return 0;
+    return addObject(new VisSphere(c, r, receives, casts));
+}
+
+int VisWorld::addCylinderX(VisVector c, float r, bool receives, bool casts) {
+    if (objectCount_ >= kMaxVisObjects) return 0;
+    return addObject(new VisCylinderX(c, r, receives, casts));
+}
+
+int VisWorld::addCylinderY(VisVector c, float r, bool receives, bool casts) {
+    if (objectCount_ >= kMaxVisObjects) return 0;
+    return addObject(new VisCylinderY(c, r, receives, casts));
+}
+
+int VisWorld::addCylinderZ(VisVector c, float r, bool receives, bool casts) {
+    if (objectCount_ >= kMaxVisObjects) return 0;
+    return addObject(new VisCylinderZ(c, r, receives, casts));
+}
+
+int VisWorld::addPlane(VisVector point, VisVector normal, bool receives, bool casts) {
+    if (objectCount_ >= kMaxVisObjects) return 0;
+    return addObject(new VisPlane(point, normal, receives, casts));
+}
+
+int VisWorld::addDifference(TVisualize* a, TVisualize* b) {
+    if (objectCount_ >= kMaxVisObjects) return 0;
+    return addObject(new VisDifference(a, b));
+}
+
+int VisWorld::addIntersection(TVisualize* a, TVisualize* b) {
+    if (objectCount_ >= kMaxVisObjects) return 0;
+    return addObject(new VisIntersection(a, b));
+}
+
+TVisualize* VisWorld::object(int n) const {
+    return n >= 1 && n <= objectCount_ ? objects_[n - 1] : nullptr;
+}
+
+void VisWorld::setBaseColour(int n, uint8_t colour) {
+    if (TVisualize* o = object(n)) o->setBaseColour(colour);
+}
+void VisWorld::setColourBytes(int n, uint8_t a, uint8_t b, uint8_t c) {
+    if (TVisualize* o = object(n)) o->setColourBytes(a, b, c);
+}
+void VisWorld::setTexture(int n, int32_t handle) {
+    if (TVisualize* o = object(n)) o->setTexture(handle);
+}
+void VisWorld::setTextureScale(int n, float scale) {
+    if (TVisualize* o = object(n)) o->setTextureScale(scale);
+}
+void VisWorld::setPlaneAxes(int n, uint8_t kind) {
+    if (TVisualize* o = object(n)) o->planeAxes = kind;
+}
+void VisWorld::makeReflective(int n) {
+    if (TVisualize* o = object(n)) {
+        o->reflective = 1;
+        o->reflectionFactor = -2.0f;
+    }
+}
+void VisWorld::setReflectionFactor(int n, float factor) {
+    if (TVisualize* o = object(n)) o->reflectionFactor = factor;
+}
+void VisWorld::setWavy(int n) {
+    if (TVisualize* o = object(n)) o->wavy = 1;
+}
+void VisWorld::setWaveKind(int n, uint8_t kind) {
+    if (TVisualize* o = object(n)) o->waveKind = kind;
+}
+void VisWorld::setFlags(int n, bool castsShadows, bool active) {
+    if (TVisualize* o = object(n)) {
+        o->castsShadows = castsShadows;
+        o->active = active;
+    }
+}
+void VisWorld::setObjectX(int n, float x) {
+    if (TVisualize* o = object(n)) o->centre.x = x;
+}
+void VisWorld::setObjectY(int n, float y) {
+    if (TVisualize* o = object(n)) o->centre.y = y;
+}
+void VisWorld::setObjectPosition(int n, float x, float y, float z) {
+    if (TVisualize* o = object(n)) o->centre = {x, y, z};
+}
+void VisWorld::setLightPosition(int n, float x, float y, float z) {
+    if (n >= 1 && n <= lightCount_) lights_[n - 1] = {x, y, z};
+}
+
+// ---- VisWorld: lighting ----
+
+VisVector VisWorld::light() const {
+    return lightCount_ > 0 ? lights_[0] : VisVector{};
+}
+
+float VisWorld::shade(VisVector q, VisVector n, float len) const {
+    const VisVector v = light() - q;
+    const float c = dot(v, n);
+    float cosine = 0.0f;
+    if (c > 0.0f) cosine = c / (length(v) * (len != 0.0f ? len : length(n)));
+    const float ambient = visSettings.ambient;
+    return ambient + cosine * (1.0f - ambient);
+}
+
+bool VisWorld::shadowTest(VisVector q, VisVector toLight, int hit) {
+    for (int i = 0; i < objectCount_; ++i) {
+        const int k = shadowOrder_[i];
+        if (k == hit || !objects_[k]->blocksLight(q, toLight)) continue;
+        shadowOrder_[i] = shadowOrder_[0]; // the last blocker is tried first next time
+        shadowOrder_[0] = uint8_t(k);
+        return true;
+    }
+    return false;
+}
+
+void VisWorld::reflect(VisVector q, VisVector d, VisVector n, int h, HitRecord& record,
+                       int bounces) {
+    const float factor = objects_[h]->reflectionFactor;
+    const VisVector r = d + n * (dot(normalise(d), normalise(n)) * factor);
+
+    float best = 10000.0f;
+    int hit = -1;
+    for (int k = 0; k < objectCount_; ++k) {
+        float near, far;
+        if (k == h || !objects_[k]->intersect(q, r, near, far)) continue;
+        const float t = near == 0.0f ? far : near;
+        if (t < best) {
+            best = t;
+            hit = k;
+        }
+    }
+    record.shadow = 2;
+    if (hit < 0) return; // left the scene: the record keeps its colour and brightness
+
+    TVisualize& object = *objects_[hit];
+    const VisVector q2 = q + r * best;
+    VisVector n2;
+    float length2;
+    object.normalAt(q2, n2, length2, 0);
+    object.colourAt(record, q2);
+    const VisVector v2 = light() - q2;
+    const bool shadowed = object.receivesShadows && shadowTest(q2, v2, hit);
+    record.shadow = shadowed ? 1 : 0;
+    if (visSettings.texturedMode) {
+        // The textured callers read the two marks: + 16 and 666.
+        if (!shadowed) {
+            record.brightness = std::fmin(shade(q2, n2, length2), record.brightness);
+            if (factor > 0.0f) record.brightness = record.brightness + 16.0f;
+        } else if (factor > 0.0f) {
+            record.brightness = 666.0f;
+        }
+    }
+    if (visSettings.multiplyReflections && !shadowed)
+        record.brightness = shade(q2, n2, length2) * record.brightness;
+    if (object.reflective && bounces > 1) reflect(q2, r, n2, hit, record, bounces - 1);
+}
+
+// ---- VisWorld: rendering ----
+
+void VisWorld::prepare(const VisCamera& camera, int, int, int columnStep, int rowStep) {
+    eye_ = camera.position;
+    firstRay_ = camera.firstRay;
+    stepX_ = camera.stepX * float(columnStep);
+    stepY_ = camera.stepY * float(rowStep);
+    for (int k = 0; k < objectCount_; ++k)
+        if (objects_[k]->active) objects_[k]->prepareForEye(eye_);
+    for (int k = 0; k < kMaxVisObjects; ++k)
+        shadowOrder_[k] = uint8_t(k);
+    column_ = 0;
+    row_ = 0;
+    complete_ = false;
+    rowRay_ = firstRay_;
+    ray_ = firstRay_;
+}
+
+int VisWorld::primaryHit(VisVector direction, int row, int column, float& best) {
+    best = 10000.0f;
+    int hit = -1;
+    for (int k = 0; k < objectCount_; ++k) {
+        TVisualize& object = *objects_[k];
+        float near, far;
+        if (!object.active || !object.intersectPrimary(direction, near, far, row, column)) continue;
+        if (near < best) { // equal distances keep the earlier object
+            best = near;
+            hit = k;
+        }
+    }
+    return hit;
+}
+
+bool VisWorld::renderStep(uint8_t* buffer, int width, int height, int depth) {
+    if (complete_) return true;
+    if (column_ == 0) ray_ = rowRay_;
+
+    float best;
+    const int hit = primaryHit(ray_, row_, column_, best);
+    if (hit >= 0) {
+        TVisualize& object = *objects_[hit];
+        const VisVector q = eye_ + ray_ * best;
+        VisVector n;
+        float len;
+        object.normalAt(q, n, len, object.invertNormal);
+        const VisVector v = light() - q;
+        const bool primaryShadowed = object.receivesShadows && shadowTest(q, v, hit);
+        record_.brightness = shade(q, n, len); // also when shadowed
+        record_.shadow = primaryShadowed ? 1 : 0;
+        if (object.reflective && depth > 0)
+            reflect(q, ray_, n, hit, record_, depth);
+        else
+            object.colourAt(record_, q);
+        record_.written = 1;
+        record_.object = uint8_t(hit);
+        const bool shadowed = primaryShadowed || record_.shadow != 0;
+        const float ambient = visSettings.ambient;
+        const float colour = float(record_.colour);
+        const float value = shadowed ? ambient * 63.0f + record_.brightness * 6.0f + colour
+                                     : record_.brightness * 63.0f + colour;
+        buffer[RowOffsets.offset[row_] + column_] = uint8_t(truncToInt(value));
+    }
+
+    ray_ = ray_ + stepX_;
+    if (++column_ == width) {
+        column_ = 0;
+        rowRay_ = rowRay_ + stepY_;
+        if (++row_ >= height || row_ >= kMaxRowOffsets) {
+            complete_ = true; // later calls would address rows past the picture
+            return true;
+        }
+    }
+    return false;
+}
+
+void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width, int height,
+                         int depth, int columnStep, int rowStep) {
+    if (columnStep < 1) columnStep = 1;
+    if (rowStep < 1) rowStep = 1;
+    prepare(camera, width, height, columnStep, rowStep);
+    const int left = 160 - width / 2, top = 100 - height / 2;
+    VisVector rowRay = firstRay_;
+    for (int j = 0; j < height; j += rowStep, rowRay = rowRay + stepY_) {
+        VisVector ray = rowRay;
+        for (int i = 0; i < width; i += columnStep, ray = ray + stepX_) {
+            const int x = left + i, y = top + j;
+            if (x < 0 || x >= 320 || y < 0 || y >= 200) continue; // outside the 320x200 frame
+            HitRecord& record = records[x + RowOffsets.offset[y]];
+            float best;
+            const int hit = primaryHit(ray, j, i, best);
+            if (hit < 0) {
+                record.written = 0;
+                continue;
+            }
+            TVisualize& object = *objects_[hit];
+            const VisVector q = eye_ + ray * best;
+            VisVector n;
+            float len;
+            object.normalAt(q, n, len, object.invertNormal);
+            const VisVector v = light() - q;
+            const bool shadowed = object.receivesShadows && shadowTest(q, v, hit);
+            record.brightness = shadowed ? 0.0f : shade(q, n, len);
+            record.shadow = shadowed ? 1 : 0;
+            if (object.reflective && depth > 0) {
+                reflect(q, ray, n, hit, record, depth);
+                if (shadowed && record.shadow == 0) record.shadow = 1;
+            } else {
+                object.colourAt(record, q);
+            }
+            record.object = uint8_t(hit);
+            record.written = 1;
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#include "show/timedemo.h"
+
+#include "assets/scene_table.h"
+#include "platform/display.h"
+#include "platform/music.h"
+#include "platform/ticks.h"
+#include "show/show.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+struct PartTimes {
+    int frames = 0;
+    double totalMs = 0.0;
+    double worstMs = 0.0;
+};
+
+struct Timedemo {
+    PartTimes parts[kClosingPart + 1];
+    uint32_t closingPartMs = 0;
+    uint32_t closingPartStart = 0;
+    uint32_t showStart = 0;
+    std::chrono::steady_clock::time_point wallStart;
+} demo;
+
+void timeStep(int part, double ms) {
+    PartTimes& times = demo.parts[part];
+    if (part == kClosingPart && times.frames == 0) demo.closingPartStart = tickCount();
+    ++times.frames;
+    times.totalMs += ms;
+    times.worstMs = std::max(times.worstMs, ms);
+    if (part == kClosingPart && demo.closingPartMs > 0 &&
+        tickCount() - demo.closingPartStart >= demo.closingPartMs)
+        quitRequested = 1;
+}
+
+} // namespace
+
+void startTimedemo(uint32_t closingPartMs) {
+    demo = Timedemo{};
+    demo.closingPartMs = closingPartMs;
+    demo.showStart = tickCount();
+    demo.wallStart = std::chrono::steady_clock::now();
+    watchSteps(timeStep);
+}
+
+void printTimedemo() {
+    watchSteps(nullptr);
+    const std::chrono::duration<double, std::milli> wall =
+        std::chrono::steady_clock::now() - demo.wallStart;
+    const double showMs = double(tickCount() - demo.showStart);
+    std::printf("timedemo: %dx%d, %d frames a second of show time\n", displayWidth(),
+                displayHeight(), displayConfig().fps);
+    std::printf("%-10s %7s %9s %9s   (drawing plus presentation)\n", "part", "frames", "mean ms",
+                "worst ms");
+    for (int part = 0; part <= kClosingPart; ++part) {
+        const PartTimes& t = demo.parts[part];
+        const char* name = part == kClosingPart ? "EndPart" : SceneTable[part].name;
+        if (t.frames == 0) {
+            std::printf("%-10s %7d %9s %9s\n", name, 0, "-", "-");
+            continue;
+        }
+        std::printf("%-10s %7d %9.3f %9.3f\n", name, t.frames, t.totalMs / t.frames, t.worstMs);
+    }
+    std::printf("music played along with virtual time (not in the parts' times): %.1f s\n",
+                musicFollowingMs() / 1000.0);
+    std::printf("whole run: %.1f s of show in %.1f s, %.1f times real time\n", showMs / 1000.0,
+                wall.count() / 1000.0, wall.count() > 0.0 ? showMs / wall.count() : 0.0);
+}

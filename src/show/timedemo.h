@@ -1,0 +1,13 @@
+#pragma once
+// --timedemo: every step of the run timed by part (the twelve scenes and the closing part), and
+// the report printed at the end.
+//
+//   startTimedemo(closingPartMs)  watch the steps from now on (the scenes start); with
+//                                 closingPartMs > 0 the run ends as Escape would once the
+//                                 closing part has run that long (it has no end of its own)
+//   printTimedemo()               per part: frames, mean and worst ms of drawing plus
+//                                 presentation; then the run's show time against real time
+#include <cstdint>
+
+void startTimedemo(uint32_t closingPartMs);
+void printTimedemo();

@@ -1,0 +1,615 @@
+#include "endpart/vis_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Make = std::function<std::unique_ptr<TVisualize>()>;
+
+// Operands of the combined objects live as long as the test program.
+TVisualize* operand(TVisualize* object) {
+    static std::vector<std::unique_ptr<TVisualize>> keep;
+    keep.emplace_back(object);
+    return object;
+}
+
+std::unique_ptr<TVisualize> sphere(VisVector c, float r) {
+    return std::make_unique<VisSphere>(c, r, true, true);
+}
+
+struct RayCase {
+    const char* name;
+    Make make;
+    VisVector origin, direction;
+    bool hit;
+    float near = 0, far = 0; // checked when hit
+};
+
+void PrintTo(const RayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RayCases : public testing::TestWithParam<RayCase> {};
+
+// Both ways of asking: any ray, and a primary ray from the eye given to prepareForEye.
+TEST_P(RayCases, IntersectAndPrimaryAgree) {
+    const RayCase& c = GetParam();
+    for (bool primary : {false, true}) {
+        SCOPED_TRACE(primary ? "intersectPrimary" : "intersect");
+        auto object = c.make();
+        object->prepareForEye(c.origin);
+        float near = -1, far = -1;
+        const bool hit = primary ? object->intersectPrimary(c.direction, near, far, 0, 0)
+                                 : object->intersect(c.origin, c.direction, near, far);
+        ASSERT_EQ(hit, c.hit);
+        if (!hit) continue;
+        EXPECT_NEAR(near, c.near, 1e-3f);
+        EXPECT_NEAR(far, c.far, 1e-3f);
+    }
+}
+
+const VisVector kO{0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, RayCases,
+    testing::Values(
+        // Spheres: t1 <= t2; a hit unless both are negative; a ray from inside reports t1 < 0.
+        RayCase{
+            "sphere_ahead", [] { return sphere(kO, 10); }, {0, 0, -100}, {0, 0, 1}, true, 90, 110},
+        RayCase{"sphere_long_direction",
+                [] { return sphere(kO, 10); },
+                {0, 0, -100},
+                {0, 0, 2},
+                true,
+                45,
+                55},
+        RayCase{"sphere_from_inside",
+                [] { return sphere(kO, 10); },
+                {0, 0, 0},
+                {0, 0, 1},
+                true,
+                -10,
+                10},
+        RayCase{"sphere_behind", [] { return sphere(kO, 10); }, {0, 0, 100}, {0, 0, 1}, false},
+        RayCase{"sphere_grazing", [] { return sphere(kO, 10); }, {10, 0, -100}, {0, 0, 1}, false},
+        RayCase{"sphere_beside", [] { return sphere(kO, 10); }, {11, 0, -100}, {0, 0, 1}, false},
+        // Cylinders: only the two coordinates across the axis count.
+        RayCase{"cylinder_y_across",
+                [] {
+                    return std::make_unique<VisCylinderY>(VisVector{0, 500, 0}, 10.0f, true, true);
+                },
+                {0, 0, -100},
+                {0, 3, 1},
+                true,
+                90,
+                110},
+        RayCase{"cylinder_y_along_axis",
+                [] { return std::make_unique<VisCylinderY>(kO, 10.0f, true, true); },
+                {1, -50, 1},
+                {0, 1, 0},
+                false},
+        RayCase{"cylinder_x_across",
+                [] {
+                    return std::make_unique<VisCylinderX>(VisVector{-70, 0, 0}, 10.0f, true, true);
+                },
+                {5, 0, -100},
+                {0, 0, 1},
+                true,
+                90,
+                110},
+        RayCase{"cylinder_x_along_axis",
+                [] { return std::make_unique<VisCylinderX>(kO, 10.0f, true, true); },
+                {-50, 1, 1},
+                {1, 0, 0},
+                false},
+        RayCase{"cylinder_z_across",
+                [] { return std::make_unique<VisCylinderZ>(kO, 10.0f, true, true); },
+                {-100, 0, 40},
+                {1, 0, 0},
+                true,
+                90,
+                110},
+        RayCase{"cylinder_inactive",
+                [] {
+                    auto c = std::make_unique<VisCylinderZ>(kO, 10.0f, true, true);
+                    c->active = 0;
+                    return c;
+                },
+                {-100, 0, 40},
+                {1, 0, 0},
+                false},
+        // Planes: one distance; edge-on and behind never hit.
+        RayCase{"plane_facing",
+                [] {
+                    return std::make_unique<VisPlane>(VisVector{0, 0, 50}, VisVector{0, 0, -4},
+                                                      true, true);
+                },
+                {0, 0, 0},
+                {0, 0, 2},
+                true,
+                25,
+                25},
+        RayCase{"plane_edge_on",
+                [] {
+                    return std::make_unique<VisPlane>(VisVector{0, 0, 50}, VisVector{0, 0, -1},
+                                                      true, true);
+                },
+                {0, 0, 0},
+                {1, 0, 0},
+                false},
+        RayCase{"plane_behind",
+                [] {
+                    return std::make_unique<VisPlane>(VisVector{0, 0, -50}, VisVector{0, 0, 1},
+                                                      true, true);
+                },
+                {0, 0, 0},
+                {0, 0, 1},
+                false},
+        // Intersections: the overlap of both; its entry is on the operand entered last.
+        RayCase{"intersection_overlap",
+                [] {
+                    return std::make_unique<VisIntersection>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere({0, 0, 5}, 10, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                true,
+                95,
+                110},
+        RayCase{"intersection_b_inside_a",
+                [] {
+                    return std::make_unique<VisIntersection>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere(kO, 5, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                true,
+                95,
+                105},
+        RayCase{"intersection_disjoint",
+                [] {
+                    return std::make_unique<VisIntersection>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere({0, 0, 30}, 10, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                false},
+        RayCase{"intersection_one_missed",
+                [] {
+                    return std::make_unique<VisIntersection>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere({50, 0, 0}, 10, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                false},
+        // Differences: A's entry outside B, or B's exit inside A; equal operands never hit.
+        RayCase{"difference_b_missed",
+                [] {
+                    return std::make_unique<VisDifference>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere({50, 0, 0}, 10, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                true,
+                90,
+                110},
+        RayCase{"difference_b_behind",
+                [] {
+                    return std::make_unique<VisDifference>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere({0, 0, 15}, 10, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                true,
+                90,
+                105},
+        RayCase{"difference_bite_in_front",
+                [] {
+                    return std::make_unique<VisDifference>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere({0, 0, -15}, 10, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                true,
+                95,
+                110},
+        RayCase{"difference_equal_operands",
+                [] {
+                    return std::make_unique<VisDifference>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere(kO, 10, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                false},
+        RayCase{"difference_b_swallows_a",
+                [] {
+                    return std::make_unique<VisDifference>(
+                        operand(new VisSphere(kO, 10, true, true)),
+                        operand(new VisSphere(kO, 20, true, true)));
+                },
+                {0, 0, -100},
+                {0, 0, 1},
+                false},
+        // Prisms: a box in x and z, open along y.
+        RayCase{"prism_straight",
+                [] { return std::make_unique<VisPrism>(kO, 10.0f, 1.0f, 20.0f, true, true); },
+                {0, 0, -100},
+                {0, 0, 1},
+                true,
+                80,
+                120},
+        RayCase{"prism_high_above_its_half_height",
+                [] { return std::make_unique<VisPrism>(kO, 10.0f, 1.0f, 20.0f, true, true); },
+                {0, 5000, -100},
+                {0, 0, 1},
+                true,
+                80,
+                120},
+        RayCase{"prism_diagonal",
+                [] { return std::make_unique<VisPrism>(kO, 10.0f, 1.0f, 20.0f, true, true); },
+                {-100, 0, -100},
+                {1, 0, 1},
+                true,
+                90,
+                110},
+        RayCase{"prism_corner_touched",
+                [] { return std::make_unique<VisPrism>(kO, 10.0f, 1.0f, 20.0f, true, true); },
+                {-100, 0, -70},
+                {1, 0, 1},
+                false},
+        RayCase{"prism_open_along_y",
+                [] { return std::make_unique<VisPrism>(kO, 10.0f, 1.0f, 20.0f, true, true); },
+                {0, -1000, 0},
+                {0, 1, 0},
+                false},
+        RayCase{"prism_beside_parallel",
+                [] { return std::make_unique<VisPrism>(kO, 10.0f, 1.0f, 20.0f, true, true); },
+                {15, 0, -100},
+                {0, 0, 1},
+                false}),
+    [](const testing::TestParamInfo<RayCase>& p) { return std::string(p.param.name); });
+
+TEST(VisSphere, RowCullingDropsTheSphereAfterAWholeMissedRowBelowAHit) {
+    VisSphere s(kO, 10, true, true);
+    s.prepareForEye({0, 0, -100});
+    const VisVector through{0, 0, 1}, beside{1, 0, 1};
+    float n, f;
+    EXPECT_FALSE(s.intersectPrimary(beside, n, f, 0, 0)); // rows before any hit do not count
+    EXPECT_FALSE(s.intersectPrimary(beside, n, f, 1, 0));
+    EXPECT_TRUE(s.intersectPrimary(through, n, f, 2, 0));
+    EXPECT_FALSE(s.intersectPrimary(beside, n, f, 3, 0));
+    EXPECT_TRUE(s.intersectPrimary(through, n, f, 3, 1)); // row 3 still has a hit
+    EXPECT_FALSE(s.intersectPrimary(beside, n, f, 4, 0));
+    EXPECT_FALSE(s.intersectPrimary(through, n, f, 5, 0)); // row 4 missed: done
+    EXPECT_FALSE(s.intersectPrimary(through, n, f, 6, 0));
+    s.prepareForEye({0, 0, -100}); // a new picture
+    EXPECT_TRUE(s.intersectPrimary(through, n, f, 7, 0));
+}
+
+TEST(VisSphere, InactiveSpheresStillAnswerAnyRay) {
+    VisSphere s(kO, 10, true, true);
+    s.active = 0;
+    float n, f;
+    EXPECT_TRUE(s.intersect({0, 0, -100}, {0, 0, 1}, n, f));
+}
+
+struct NormalCase {
+    const char* name;
+    Make make;
+    VisVector point;
+    int invert;
+    VisVector normal;
+    float length;
+};
+
+TEST(VisObjects, Normals) {
+    auto wavySphere = [](uint8_t kind) {
+        auto s = std::make_unique<VisSphere>(VisVector{0, 10, 0}, 10.0f, true, true);
+        s->wavy = 1;
+        s->waveKind = kind;
+        return s;
+    };
+    auto wavy = [](std::unique_ptr<TVisualize> o, uint8_t kind) {
+        o->wavy = 1;
+        o->waveKind = kind;
+        return o;
+    };
+    const NormalCase cases[] = {
+        {"sphere",
+         [] {
+             return sphere({1, 2, 3}, 5);
+         },
+         {1, 2, 8},
+         0,
+         {0, 0, 5},
+         5},
+        {"sphere_inverted",
+         [] {
+             return sphere({1, 2, 3}, 5);
+         },
+         {1, 2, 8},
+         1,
+         {0, 0, -5},
+         5},
+        // w = 20 sin(2 pi 6.25 / 25) = 20
+        {"sphere_wavy_0", [&] { return wavySphere(0); }, {0, 16.25f, 0}, 0, {20, 26.25f, 20}, 0},
+        // w = 20 sin(2 pi (1 + 16.25 - 10 + 5.25) / 25) = 20 sin(pi) = 0
+        {"sphere_wavy_1",
+         [&] { return wavySphere(1); },
+         {1, 16.25f, 5.25f},
+         0,
+         {1, 6.25f, 5.25f},
+         0},
+        // w = 15 (cos(2 pi 0 / 25) + sin(2 pi 6.25 / 25)) = 30
+        {"sphere_wavy_3", [&] { return wavySphere(3); }, {0, 16.25f, 0}, 0, {30, 36.25f, 30}, 0},
+        {"cylinder_x",
+         [] {
+             return std::make_unique<VisCylinderX>(VisVector{9, 1, 1}, 3.0f, true, true);
+         },
+         {50, 4, 1},
+         0,
+         {0, 3, 0},
+         3},
+        // 16 sin(pi 10 / 20) = 16 from y (kind 0) or from x (kind 1)
+        {"cylinder_x_wavy_0",
+         [&] { return wavy(std::make_unique<VisCylinderX>(kO, 3.0f, true, true), 0); },
+         {0, 10, 0},
+         0,
+         {16, 10, 0},
+         0},
+        {"cylinder_x_wavy_1",
+         [&] { return wavy(std::make_unique<VisCylinderX>(kO, 3.0f, true, true), 1); },
+         {10, 0, 3},
+         0,
+         {16, 0, 3},
+         0},
+        {"cylinder_y_inverted",
+         [] { return std::make_unique<VisCylinderY>(kO, 3.0f, true, true); },
+         {3, 70, 0},
+         1,
+         {-3, 0, 0},
+         3},
+        {"cylinder_y_wavy_any_kind",
+         [&] { return wavy(std::make_unique<VisCylinderY>(kO, 3.0f, true, true), 1); },
+         {3, 10, 0},
+         0,
+         {3, 16, 0},
+         0},
+        {"cylinder_z_wavy_1",
+         [&] { return wavy(std::make_unique<VisCylinderZ>(kO, 3.0f, true, true), 1); },
+         {3, 0, 10},
+         0,
+         {3, 0, 16},
+         0},
+        {"plane_never_inverts",
+         [] {
+             return std::make_unique<VisPlane>(kO, VisVector{0, 2, 0}, true, true);
+         },
+         {5, 0, 5},
+         1,
+         {0, 1, 0},
+         1},
+        // B's surface of a difference faces the other way; an intersection never negates.
+        {"difference_surface_b",
+         [] {
+             auto d = std::make_unique<VisDifference>(
+                 operand(new VisSphere(kO, 10, true, true)),
+                 operand(new VisSphere({0, 0, -15}, 10, true, true)));
+             float n, f;
+             d->intersect({0, 0, -100}, {0, 0, 1}, n, f);
+             return d;
+         },
+         {0, 0, -5},
+         0,
+         {0, 0, -10},
+         10},
+        {"intersection_surface_b",
+         [] {
+             auto i = std::make_unique<VisIntersection>(
+                 operand(new VisSphere(kO, 10, true, true)),
+                 operand(new VisSphere({0, 0, 5}, 10, true, true)));
+             float n, f;
+             i->intersect({0, 0, -100}, {0, 0, 1}, n, f);
+             return i;
+         },
+         {0, 0, -5},
+         1,
+         {0, 0, -10},
+         10},
+    };
+    for (const NormalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto object = c.make();
+        VisVector n;
+        float length = -1;
+        object->normalAt(c.point, n, length, c.invert);
+        EXPECT_NEAR(n.x, c.normal.x, 1e-4f);
+        EXPECT_NEAR(n.y, c.normal.y, 1e-4f);
+        EXPECT_NEAR(n.z, c.normal.z, 1e-4f);
+        EXPECT_EQ(length, c.length);
+    }
+}
+
+TEST(VisPrism, NormalAndColourAreThoseOfTheFaceHit) {
+    VisPrism prism(kO, 10.0f, 1.0f, 20.0f, true, true);
+    prism.setBaseColour(64);
+    float n, f;
+    ASSERT_TRUE(prism.intersect({-100, 0, -100}, {1, 0, 1}, n, f)); // enters at x = -10
+    VisVector normal;
+    float length;
+    prism.normalAt({-10, 0, -10}, normal, length, prism.invertNormal);
+    EXPECT_EQ(normal.x, -1.0f);
+    EXPECT_EQ(normal.z, 0.0f);
+    HitRecord record{};
+    prism.colourAt(record, {-10, 0, -10}); // x face: y and z make the pattern, both below 80
+    EXPECT_EQ(record.colour, 64);
+    prism.colourAt(record, {-10, 90, -10});
+    EXPECT_EQ(record.colour, 127);
+}
+
+TEST(VisPlane, CheckerboardOf80UnitSquares) {
+    VisPlane floor({0, -20, 0}, {0, 1, 0}, true, false);
+    floor.setBaseColour(64);
+    struct {
+        VisVector q;
+        uint8_t colour;
+    } cases[] =
+        {
+            {{10, -20, 10}, 64},    {{90, -20, 10}, 127},  {{90, -20, 90}, 64},
+            {{80, -20, 10}, 127},   {{10, -20, 80}, 127},  {{80, -20, 80}, 127},
+            {{170, -20, 10}, 64},   {{-10, -20, -10}, 64}, {{-90, -20, 10}, 127},
+            {{1e12f, -20, 10}, 64}, // beyond int32: INT32_MIN, no undefined conversion
+        };
+    for (const auto& c : cases) {
+        HitRecord record{};
+        floor.colourAt(record, c.q);
+        EXPECT_EQ(record.colour, c.colour) << c.q.x << ", " << c.q.z;
+    }
+    floor.planeAxes = 3;
+    HitRecord record{};
+    floor.colourAt(record, {90, -20, 10});
+    EXPECT_EQ(record.colour, 64);
+}
+
+struct BlockCase {
+    const char* name;
+    Make make;
+    VisVector point, toLight;
+    bool blocks;
+};
+
+TEST(VisObjects, BlocksLightOnlyStrictlyInsideTheSegment) {
+    auto noShadow = [](std::unique_ptr<TVisualize> o) {
+        o->castsShadows = 0;
+        return o;
+    };
+    const BlockCase cases[] = {
+        {"sphere_between",
+         [] {
+             return sphere({0, 0, 50}, 10);
+         },
+         kO,
+         {0, 0, 100},
+         true},
+        {"sphere_beyond_light",
+         [] {
+             return sphere({0, 0, 150}, 10);
+         },
+         kO,
+         {0, 0, 100},
+         false},
+        {"sphere_behind_point",
+         [] {
+             return sphere({0, 0, -50}, 10);
+         },
+         kO,
+         {0, 0, 100},
+         false},
+        {"sphere_no_shadows",
+         [&] {
+             return noShadow(sphere({0, 0, 50}, 10));
+         },
+         kO,
+         {0, 0, 100},
+         false},
+        {"cylinder_between",
+         [] {
+             return std::make_unique<VisCylinderY>(VisVector{0, 999, 50}, 10.0f, true, true);
+         },
+         kO,
+         {0, 0, 100},
+         true},
+        {"plane_between",
+         [] {
+             return std::make_unique<VisPlane>(VisVector{0, 0, 50}, VisVector{0, 0, 1}, true, true);
+         },
+         kO,
+         {0, 0, 100},
+         true},
+        {"plane_beyond",
+         [] {
+             return std::make_unique<VisPlane>(VisVector{0, 0, 150}, VisVector{0, 0, 1}, true,
+                                               true);
+         },
+         kO,
+         {0, 0, 100},
+         false},
+        {"difference_b_covers_a_on_the_path",
+         [] {
+             return std::make_unique<VisDifference>(
+                 operand(new VisSphere({0, 0, 50}, 10, true, true)),
+                 operand(new VisSphere({0, 0, 50}, 20, true, true)));
+         },
+         kO,
+         {0, 0, 100},
+         false},
+        {"difference_b_exit_inside_a",
+         [] {
+             return std::make_unique<VisDifference>(
+                 operand(new VisSphere({0, 0, 50}, 10, true, true)),
+                 operand(new VisSphere({0, 0, 35}, 10, true, true)));
+         },
+         kO,
+         {0, 0, 100},
+         true},
+        {"intersection_both_on_the_line",
+         [] {
+             return std::make_unique<VisIntersection>(
+                 operand(new VisSphere({0, 0, 50}, 10, true, true)),
+                 operand(new VisSphere({0, 0, 55}, 10, true, true)));
+         },
+         kO,
+         {0, 0, 100},
+         true},
+        {"prism_between",
+         [] {
+             return std::make_unique<VisPrism>(VisVector{0, 0, 50}, 10.0f, 1.0f, 10.0f, true, true);
+         },
+         {1, 0, 0},
+         {0, 0, 100},
+         true},
+        {"prism_beside",
+         [] {
+             return std::make_unique<VisPrism>(VisVector{0, 0, 50}, 10.0f, 1.0f, 10.0f, true, true);
+         },
+         {20, 0, 0},
+         {0, 0, 100},
+         false},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.make()->blocksLight(c.point, c.toLight), c.blocks);
+    }
+}
+
+TEST(VisObjects, SlotsOfCombinedObjectsPassToTheirOperands) {
+    auto* a = operand(new VisSphere(kO, 10, true, true));
+    auto* b = operand(new VisSphere({0, 0, 5}, 10, true, true));
+    VisDifference difference(a, b);
+    difference.setBaseColour(128);
+    difference.setColourBytes(1, 2, 3);
+    difference.setTexture(7);
+    difference.setTextureScale(5.0f);
+    EXPECT_EQ(a->material.baseColour, 128);
+    EXPECT_EQ(a->material.colourBytes[2], 3);
+    EXPECT_EQ(a->texture, 7);
+    EXPECT_EQ(a->textureScale, 2.0f); // the scale stays the combined object's own
+    EXPECT_EQ(b->material.baseColour, 0);
+    HitRecord record{};
+    difference.colourAt(record, {0, 0, -10});
+    EXPECT_EQ(record.colour, 128);
+}
+
+} // namespace

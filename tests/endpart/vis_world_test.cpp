@@ -1,0 +1,289 @@
+#include "endpart/vis_world.h"
+
+#include "assets/palette.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The tracer's settings and the row table are globals: every test gets them back.
+class VisWorldTest : public testing::Test {
+  protected:
+    VisWorldTest() : savedSettings_(visSettings), savedRows_(RowOffsets) { resetSettings(); }
+    ~VisWorldTest() override {
+        visSettings = savedSettings_;
+        RowOffsets = savedRows_;
+    }
+
+    // From the origin along +z, 90 degrees: pixel (i, j) of an 8x8 picture looks along
+    // (-1 + i / 4, 1 - j / 4, 1).
+    static VisCamera straightCamera() {
+        VisCamera camera;
+        camera.setCamera({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 200.0f, 90.0f);
+        camera.setViewport(8, 8);
+        return camera;
+    }
+
+    // Renders an 8x8 picture into a buffer of 7s and returns it.
+    std::vector<uint8_t> render(VisWorld& world, int depth) {
+        buildRowOffsets(8, 8);
+        std::vector<uint8_t> pixels(64, 7);
+        world.prepare(straightCamera(), 8, 8, 1, 1);
+        int calls = 1;
+        while (!world.renderStep(pixels.data(), 8, 8, depth))
+            ++calls;
+        EXPECT_EQ(calls, 64);
+        return pixels;
+    }
+
+    // A floor at y = -1 lit from (0, 5, 10) and a small sphere on the light's way to the
+    // floor point (0, -1, 2) that pixel (4, 6) sees; pixel (4, 3) sees the sphere.
+    static void buildShadowWorld(VisWorld& world) {
+        world.addLight(0, 5, 10);
+        const int floor = world.addPlane({0, -1, 0}, {0, 1, 0}, true, false);
+        world.setPlaneAxes(floor, 3);
+        const int ball = world.addSphere({0, 1.25f, 5}, 0.5f, true, true);
+        world.setBaseColour(ball, 64);
+    }
+
+    // A mirror at z = 10 facing the eye and a wall of base 128 behind the eye at z = -10.
+    static void buildMirrorWorld(VisWorld& world, bool wallIsMirror) {
+        world.addLight(0, 0, 5);
+        const int mirror = world.addPlane({0, 0, 10}, {0, 0, -1}, true, false);
+        world.setPlaneAxes(mirror, 3);
+        world.makeReflective(mirror);
+        const int wall = world.addPlane({0, 0, -10}, {0, 0, 1}, true, false);
+        world.setPlaneAxes(wall, 3);
+        world.setBaseColour(wall, 128);
+        if (wallIsMirror) world.makeReflective(wall);
+    }
+
+  private:
+    VisSettings savedSettings_;
+    RowOffsetTable savedRows_;
+};
+
+TEST_F(VisWorldTest, CameraRaysSubtractThePositionFromTheCorners) {
+    VisCamera camera;
+    camera.setCamera({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 200.0f, 90.0f);
+    EXPECT_NEAR(camera.halfExtent, 200.0f, 1e-3f);
+    camera.setViewport(4, 2); // aspect 0.5
+    const float k = 1.0f / std::sqrt(2.25f);
+    EXPECT_NEAR(camera.firstRay.x, -k, 1e-6f);
+    EXPECT_NEAR(camera.firstRay.y, 0.5f * k, 1e-6f);
+    EXPECT_NEAR(camera.firstRay.z, k, 1e-6f);
+    EXPECT_NEAR(camera.stepX.x, 2 * k / 4, 1e-6f);
+    EXPECT_NEAR(camera.stepY.y, -k / 2, 1e-6f);
+
+    // From (0, 0, -200) the corner (-200, 200, 200) becomes (-200, 200, 400).
+    camera.setView({0, 0, -200}, {0, 0, 1}, {0, 1, 0});
+    camera.setViewport(4, 4);
+    const float m = 1.0f / std::sqrt(6.0f);
+    EXPECT_NEAR(camera.firstRay.x, -m, 1e-6f);
+    EXPECT_NEAR(camera.firstRay.y, m, 1e-6f);
+    EXPECT_NEAR(camera.firstRay.z, 2 * m, 1e-6f);
+}
+
+TEST_F(VisWorldTest, ShadeAtAmbient03) {
+    VisWorld world;
+    world.addLight(0, 0, 0);
+    visSettings.ambient = 0.3f;
+    const VisVector q{0, 0, 100};
+    // Facing the light squarely: brightness 1, colour base + 63.
+    EXPECT_EQ(int(world.shade(q, {0, 0, -1}, 1.0f) * 63.0f), 63);
+    EXPECT_EQ(int(world.shade(q, {0, 0, -2}, 0.0f) * 63.0f), 63); // length unknown: |N|
+    // Facing away: the ambient share, 0.3 x 63 = 18.9.
+    EXPECT_EQ(int(world.shade(q, {0, 0, 1}, 1.0f) * 63.0f), 18);
+    // At 60 degrees: 0.3 + 0.5 x 0.7.
+    EXPECT_NEAR(world.shade(q, {0, std::sqrt(0.75f), -0.5f}, 1.0f), 0.65f, 1e-6f);
+}
+
+TEST_F(VisWorldTest, RenderStepWritesLitShadowedAndLeavesTheBackground) {
+    visSettings.ambient = 0.3f;
+    VisWorld world;
+    buildShadowWorld(world);
+    const std::vector<uint8_t> p = render(world, 10);
+    auto at = [&](int i, int j) { return int(p[j * 8 + i]); };
+    EXPECT_EQ(at(4, 1), 7);  // nothing hit: not written
+    EXPECT_EQ(at(4, 3), 82); // the sphere's side away from the light: 64 + 18.9
+    EXPECT_EQ(at(4, 6), 23); // shadowed: 18.9 + 0.72 x 6
+    EXPECT_EQ(at(0, 7), 43); // lit: 0.6953 x 63
+}
+
+TEST_F(VisWorldTest, RenderStepFollowsMirrors) {
+    visSettings.ambient = 0.3f;
+    VisWorld world;
+    buildMirrorWorld(world, false);
+    // Pixel (2, 4) meets the mirror at (-5, 0, 10): brightness 0.3 + 0.7 / sqrt(2) = 0.795,
+    // and takes the colour of the wall behind the eye.
+    EXPECT_EQ(render(world, 10)[4 * 8 + 2], 128 + 50);
+    // The direction is not normalised, so the bounce is not a true mirror image: the reflected
+    // ray meets the wall at (-9.77, 0, -10), where the wall's own shade is 0.8866.
+    visSettings.multiplyReflections = true;
+    EXPECT_EQ(render(world, 10)[4 * 8 + 2], 128 + 44);
+    visSettings.multiplyReflections = false;
+    EXPECT_EQ(render(world, 0)[4 * 8 + 2], 50); // no bounces: the mirror's own colour
+
+    // Two mirrors and one bounce: the wall's colour, not a second reflection.
+    VisWorld twoMirrors;
+    buildMirrorWorld(twoMirrors, true);
+    EXPECT_EQ(render(twoMirrors, 1)[4 * 8 + 2], 128 + 50);
+}
+
+TEST_F(VisWorldTest, MirrorIntoEmptySpaceIsShadowedWithTheColourItHeld) {
+    visSettings.ambient = 0.3f;
+    VisWorld world;
+    world.addLight(0, 0, 5);
+    world.makeReflective(world.addPlane({0, 0, 10}, {0, 0, -1}, true, false));
+    world.setPlaneAxes(1, 3);
+    buildRowOffsets(8, 8);
+    std::vector<uint8_t> pixels(64, 7);
+    world.prepare(straightCamera(), 8, 8, 1, 1);
+    world.stepRecord().colour = 64; // what an earlier pixel left
+    while (!world.renderStep(pixels.data(), 8, 8, 10)) {
+    }
+    EXPECT_EQ(pixels[4 * 8 + 2], 64 + 23); // 18.9 + 0.795 x 6
+    EXPECT_EQ(world.stepRecord().shadow, 2);
+}
+
+TEST_F(VisWorldTest, EmptyWorldCompletesAndLaterCallsWriteNothing) {
+    VisWorld world;
+    world.addLight(0, 0, 0);
+    buildRowOffsets(3, 2);
+    std::vector<uint8_t> pixels(6, 9);
+    VisCamera camera = straightCamera();
+    camera.setViewport(3, 2);
+    world.prepare(camera, 3, 2, 1, 1);
+    for (int call = 1; call < 6; ++call)
+        EXPECT_FALSE(world.renderStep(pixels.data(), 3, 2, 10));
+    EXPECT_TRUE(world.renderStep(pixels.data(), 3, 2, 10));
+    EXPECT_EQ(pixels, std::vector<uint8_t>(6, 9));
+
+    world.addPlane({0, 0, 10}, {0, 0, -1}, true, false); // would cover every pixel
+    EXPECT_TRUE(world.renderStep(pixels.data(), 3, 2, 10));
+    EXPECT_EQ(pixels, std::vector<uint8_t>(6, 9));
+}
+
+TEST_F(VisWorldTest, RenderAllFillsRecordsOfTheCentredWindow) {
+    visSettings.ambient = 0.3f;
+    VisWorld world;
+    buildShadowWorld(world);
+    buildRowOffsets(320, 200);
+    std::vector<HitRecord> records(64000);
+    for (HitRecord& r : records)
+        r.written = 9;
+    world.renderAll(straightCamera(), records.data(), 8, 8, 10, 1, 1);
+    auto at = [&](int i, int j) -> const HitRecord& { return records[(96 + j) * 320 + 156 + i]; };
+    EXPECT_EQ(at(4, 1).written, 0);
+    EXPECT_EQ(at(4, 3).written, 1);
+    EXPECT_EQ(at(4, 3).object, 1);
+    EXPECT_EQ(at(4, 3).colour, 64);
+    EXPECT_EQ(at(4, 3).shadow, 0);
+    EXPECT_NEAR(at(4, 3).brightness, 0.3f, 1e-6f);
+    EXPECT_EQ(at(4, 6).object, 0);
+    EXPECT_EQ(at(4, 6).shadow, 1);
+    EXPECT_EQ(at(4, 6).brightness, 0.0f); // shadowed: not shaded
+    EXPECT_EQ(at(0, 7).shadow, 0);
+    EXPECT_NEAR(at(0, 7).brightness, 0.6953f, 1e-3f);
+    EXPECT_EQ(records[95 * 320 + 160].written, 9); // outside the window: untouched
+    EXPECT_EQ(at(4, 0).written, 0);
+
+    // Every second column and row: visited pixels only, the steps scaled.
+    for (HitRecord& r : records)
+        r.written = 9;
+    world.renderAll(straightCamera(), records.data(), 8, 8, 10, 2, 2);
+    EXPECT_EQ(at(4, 6).shadow, 1);
+    EXPECT_EQ(at(0, 6).written, 1);
+    EXPECT_EQ(at(1, 6).written, 9);
+    EXPECT_EQ(at(4, 7).written, 9);
+}
+
+TEST_F(VisWorldTest, RenderAllMarksTexturedReflections) {
+    visSettings.texturedMode = true;
+    visSettings.ambient = 0.3f;
+    VisWorld world;
+    buildMirrorWorld(world, false);
+    world.setTexture(2, 5);
+    buildRowOffsets(320, 200);
+    std::vector<HitRecord> records(64000);
+    world.renderAll(straightCamera(), records.data(), 8, 8, 10, 1, 1);
+    const HitRecord& mirrored = records[100 * 320 + 158];
+    EXPECT_EQ(mirrored.object, 0);
+    EXPECT_EQ(mirrored.texture, 5);
+    EXPECT_EQ(mirrored.shadow, 0);
+    EXPECT_NEAR(mirrored.brightness, 0.795f, 1e-3f); // the smaller of both shades
+}
+
+TEST_F(VisWorldTest, RenderAllMarksTexturedRaysThatPassOnStraight) {
+    visSettings.texturedMode = true;
+    visSettings.ambient = 0.3f;
+    buildRowOffsets(320, 200);
+    std::vector<HitRecord> records(64000);
+    for (bool glassCastsShadows : {false, true}) {
+        VisWorld world;
+        world.addLight(0, 0, 5);
+        const int glass = world.addPlane({0, 0, 10}, {0, 0, -1}, true, glassCastsShadows);
+        world.makeReflective(glass);
+        world.setReflectionFactor(glass, 0.02f);
+        world.setPlaneAxes(glass, 3);
+        const int back = world.addPlane({0, 0, 20}, {0, 0, -1}, true, false);
+        world.setPlaneAxes(back, 3);
+        world.setTexture(back, 6);
+        world.renderAll(straightCamera(), records.data(), 8, 8, 10, 1, 1);
+        const HitRecord& r = records[100 * 320 + 158];
+        EXPECT_EQ(r.texture, 6);
+        if (glassCastsShadows) { // the glass shades the wall behind it
+            EXPECT_EQ(r.shadow, 1);
+            EXPECT_EQ(r.brightness, 666.0f);
+        } else { // the glass's own 0.795 is the smaller shade
+            EXPECT_EQ(r.shadow, 0);
+            EXPECT_NEAR(r.brightness, 16.795f, 1e-3f);
+        }
+    }
+}
+
+TEST_F(VisWorldTest, ShadowTestTriesTheLastBlockerFirst) {
+    VisWorld world;
+    world.addLight(0, 0, 100);
+    world.addPlane({0, -5, 0}, {0, 1, 0}, true, false);
+    world.addSphere({0, 0, 30}, 5, true, true); // blocks
+    world.addSphere({0, 0, 60}, 5, true, true); // blocks
+    world.prepare(straightCamera(), 8, 8, 1, 1);
+    EXPECT_TRUE(world.shadowTest({0, 0, 0}, {0, 0, 100}, 1)); // object 1 is the point's own
+    EXPECT_EQ(world.shadowOrder()[0], 2);
+    EXPECT_EQ(world.shadowOrder()[2], 0);
+    EXPECT_FALSE(world.shadowTest({0, 0, 0}, {0, 0, 20}, 0)); // both beyond the light
+    world.prepare(straightCamera(), 8, 8, 1, 1);
+    EXPECT_EQ(world.shadowOrder()[0], 0);
+}
+
+TEST_F(VisWorldTest, LimitsAndSettersOnNumbersThatNameNoObject) {
+    VisWorld world;
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(world.addLight(0, 0, float(n)), n);
+    EXPECT_EQ(world.addLight(0, 0, 4), 0);
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(world.addSphere({0, 0, 0}, 1, true, true), n);
+    EXPECT_EQ(world.addSphere({0, 0, 0}, 1, true, true), 0);
+    EXPECT_EQ(world.addCylinderY({0, 0, 0}, 1, true, true), 0);
+    EXPECT_EQ(world.objectCount(), 20);
+    world.setBaseColour(0, 64);
+    world.setBaseColour(21, 64);
+    world.makeReflective(21);
+    for (int n = 1; n <= 20; ++n) {
+        EXPECT_EQ(world.object(n)->material.baseColour, 0);
+        EXPECT_EQ(world.object(n)->reflective, 0);
+    }
+    world.makeReflective(20);
+    EXPECT_EQ(world.object(20)->reflectionFactor, -2.0f);
+    world.setObjectPosition(3, 1, 2, 3);
+    EXPECT_EQ(world.object(3)->centre.z, 3.0f);
+    world.clear();
+    EXPECT_EQ(world.objectCount(), 0);
+    EXPECT_EQ(world.addLight(0, 0, 0), 1);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "render/raster.h"
+#include "render/raster_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Member {
+    const char* name;
+    Rasterizer fast;
+    Rasterizer plain;
+    bool perspective;
+};
+
+const Member kMembers[] = {
+    {"fillFlat", fillFlat, plain::fillFlat, false},
+    {"fillBlend", fillBlend, plain::fillBlend, false},
+    {"mapAffine", mapAffine, plain::mapAffine, false},
+    {"mapAffineDepth", mapAffineDepth, plain::mapAffineDepth, false},
+    {"mapAffineDepthBlend", mapAffineDepthBlend, plain::mapAffineDepthBlend, false},
+    {"mapPerspective16", mapPerspective16, plain::mapPerspective16, true},
+    {"mapPerspective16Depth", mapPerspective16Depth, plain::mapPerspective16Depth, true},
+    {"mapPerspective16DepthBlend", mapPerspective16DepthBlend, plain::mapPerspective16DepthBlend,
+     true},
+    {"mapPerspective8", mapPerspective8, plain::mapPerspective8, true},
+};
+
+// A vertex at screen (x, y), depth z, texels (u, v), in the member's format.
+ScreenVertex at(const Member& m, float x, float y, float z = 0.01f, float u = 0.0f,
+                float v = 0.0f) {
+    return m.perspective ? ScreenVertex{x, y, z, u * z, v * z} : ScreenVertex{x, y, z, u, v};
+}
+
+class Raster : public RasterFixture {};
+
+} // namespace
+
+// (0,0), (4,0), (0,4): rows 0..3, row 0 covers columns 0..3 and row 3 column 0 only; nothing
+// on x = 4 or y = 4. Every member covers the same pixels.
+TEST_F(Raster, CoverageOfTheWorkedTriangleIsTheSameForEveryMember) {
+    const char* expected[5] = {"####....", "###.....", "##......", "#.......", "........"};
+    for (const Member& m : kMembers) {
+        bind(8, 8);
+        incrementingTable();
+        m.fast(at(m, 0, 0), at(m, 4, 0), at(m, 0, 4));
+        for (int y = 0; y < 5; ++y)
+            EXPECT_EQ(coverage(y), expected[y]) << m.name << " row " << y;
+    }
+}
+
+TEST_F(Raster, TrianglesWithoutRowsOrAreaDrawNothing) {
+    for (const Member& m : kMembers) {
+        bind(8, 8);
+        incrementingTable();
+        m.fast(at(m, 0, 0.5f), at(m, 6, 0.5f), at(m, 3, 0.9f)); // ceil(0.5) = ceil(0.9) = 1
+        m.fast(at(m, 0, 0), at(m, 6, 6), at(m, 3, 3));          // collinear
+        EXPECT_EQ(touched(), 0) << m.name;
+    }
+}
+
+// Two triangles sharing an edge write each pixel once: the left/top rule on shared edges.
+TEST_F(Raster, TrianglesSharingAnEdgeWriteEachPixelOnce) {
+    bind(32, 32);
+    incrementingTable(); // table[c][p] = p + 1
+    const ScreenVertex a{1.3f, 0.7f, 0, 0, 0}, b{29.6f, 3.2f, 0, 0, 0}, c{25.1f, 30.4f, 0, 0, 0},
+        d{2.2f, 27.9f, 0, 0, 0};
+    fillBlend(a, b, c);
+    fillBlend(a, c, d);
+    int covered = 0;
+    for (uint8_t p : colour) {
+        ASSERT_LE(p, 1);
+        covered += p;
+    }
+    EXPECT_GT(covered, 600);
+}
+
+// A span of exactly 16 pixels is one last run whose step comes from recip[15] = 65535 / 15:
+// u goes 0..30 in 15 steps of ceil(30 x 4369) = 131070, just under 2.0, so pixel k reads
+// texel 2k - 1. A span of 17 pixels is one full run (step 32 x 4096 = 131072, pixel k reads 2k)
+// and a last run of one pixel at u = 32.
+TEST_F(Raster, PerspectiveLastRunUsesTheReciprocalTable) {
+    struct Case {
+        float size;
+        std::vector<int> row0;
+    } cases[] = {
+        {16, {0, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29}},
+        {17, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32}},
+    };
+    for (const Case& k : cases) {
+        bind(64, 32);
+        columnTexture(); // texel (u, v) = u
+        const ScreenVertex a{0, 0, 1, 0, 0}, b{k.size, 0, 1, 2 * k.size, 0}, c{0, k.size, 1, 0, 0};
+        mapPerspective16(a, b, c);
+        std::vector<int> row0(colour.begin(), colour.begin() + int(k.size));
+        EXPECT_EQ(row0, k.row0) << k.size;
+    }
+}
+
+// u from 0 to 512 across the face shows the texture twice: 255.99 wraps to 0.
+TEST_F(Raster, TextureCoordinatesWrapEvery256Texels) {
+    bind(320, 8);
+    columnTexture();
+    mapAffine({0, 0, 0, 0, 0}, {256, 0, 0, 512, 0}, {0, 8, 0, 0, 0});
+    for (int x = 0; x < 128; ++x)
+        ASSERT_EQ(colour[x], colour[x + 128]) << x;
+    EXPECT_EQ(colour[127], 254);
+    EXPECT_EQ(colour[128], 0);
+}
+
+// Coplanar faces drawn in sequence with a depth mode: the second loses where depths are equal.
+TEST_F(Raster, DepthTestIsStrict) {
+    for (Rasterizer r : {mapAffineDepth, mapPerspective16Depth}) {
+        bind(16, 16);
+        fillTexture(7);
+        const ScreenVertex a{0, 0, 0.5f, 0, 0}, b{12, 1, 0.5f, 0, 0}, c{2, 13, 0.5f, 0, 0};
+        r(a, b, c);
+        fillTexture(9);
+        r(a, b, c);
+        EXPECT_EQ(count(7), touched());
+        EXPECT_EQ(count(9), 0);
+    }
+}
+
+// The face colour selects the row of fillBlend's table; the textured blends use the old pixel.
+TEST_F(Raster, BlendTableArgumentOrder) {
+    bind(16, 16);
+    distinctTable(); // table[r][c] = (r * 7 + c * 3) & 255
+    std::fill(colour.begin(), colour.end(), uint8_t(5));
+    rasterState.currentColour = 11;
+    fillBlend({0, 0, 0, 0, 0}, {8, 0, 0, 0, 0}, {0, 8, 0, 0, 0});
+    EXPECT_EQ(colour[0], (11 * 7 + 5 * 3) & 255);
+
+    for (Rasterizer r : {mapAffineDepthBlend, mapPerspective16DepthBlend}) {
+        bind(16, 16);
+        distinctTable();
+        std::fill(colour.begin(), colour.end(), uint8_t(5));
+        fillTexture(11);
+        r({0, 0, 1, 0, 0}, {8, 0, 1, 0, 0}, {0, 8, 1, 0, 0});
+        EXPECT_EQ(colour[0], (5 * 7 + 11 * 3) & 255);
+    }
+}
+
+// The flat fill's byte / word / dword split writes exactly the span, whatever its length and
+// alignment.
+TEST_F(Raster, FlatSpanWritesExactlyItsColumns) {
+    for (int start = 0; start < 4; ++start)
+        for (int n = 1; n <= 40; ++n) {
+            bind(48, 4);
+            rasterState.currentColour = 0xC3;
+            fillFlat({float(start), 0, 0, 0, 0}, {float(start + n), 0, 0, 0, 0},
+                     {float(start), 1, 0, 0, 0});
+            for (int x = 0; x < 48; ++x)
+                ASSERT_EQ(colour[x], x >= start && x < start + n ? 0xC3 : 0)
+                    << start << " " << n << " " << x;
+        }
+}
+
+// Vertices that round a pixel (or many) outside the buffer: nothing outside it is written, and
+// the pixels inside are those a larger buffer gets.
+TEST_F(Raster, NothingIsWrittenOutsideTheBuffer) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coord(-6.0f, 22.0f), near(0.01f, 1.0f),
+        tex(-300.0f, 300.0f);
+    for (const Member& m : kMembers)
+        for (int trial = 0; trial < 200; ++trial) {
+            ScreenVertex v[3];
+            for (ScreenVertex& p : v)
+                p = at(m, coord(rng), coord(rng), near(rng), tex(rng), tex(rng));
+            GuardedTarget small(16, 16), large(64, 64);
+            small.draw(m.fast, v);
+            large.draw(m.fast, v);
+            ASSERT_TRUE(small.guardsIntact()) << m.name << " trial " << trial;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    ASSERT_EQ(small.pixel(x, y), large.pixel(x, y)) << m.name << " " << trial;
+        }
+}
+
+TEST_F(Raster, NonFiniteOrFarCoordinatesDrawNothing) {
+    const float bad[] = {NAN, INFINITY, -INFINITY, 1e9f};
+    for (const Member& m : kMembers)
+        for (float f : bad) {
+            bind(16, 16);
+            incrementingTable();
+            m.fast(at(m, 0, 0), at(m, f, 2), at(m, 3, 9));
+            m.fast(at(m, 0, 0), at(m, 8, f), at(m, 3, 9));
+            EXPECT_EQ(touched(), 0) << m.name << " " << f;
+        }
+}
+
+// Each fast member against its plain twin on thousands of random triangles at 320x200, some
+// crossing the buffer's sides, drawn over each other so the depth and blend paths see old
+// pixels.
+TEST_F(Raster, FastMembersMatchTheirPlainTwins) {
+    bind(1, 1);
+    std::mt19937 noise(99);
+    for (uint8_t& t : texture)
+        t = uint8_t(noise() % 255 + 1);
+    distinctTable();
+    for (const Member& m : kMembers) {
+        std::mt19937 rng(1234);
+        std::uniform_real_distribution<float> x(-20.0f, 340.0f), y(-20.0f, 220.0f), z(0.002f, 0.5f),
+            t(-400.0f, 700.0f), size(1.0f, 60.0f);
+        TwinTargets twins(320, 200);
+        for (int i = 0; i < 3000; ++i) {
+            ScreenVertex v[3];
+            const float cx = x(rng), cy = y(rng), s = i % 3 == 0 ? size(rng) * 5 : size(rng);
+            for (ScreenVertex& p : v) {
+                std::uniform_real_distribution<float> off(-s, s);
+                p = at(m, cx + off(rng), cy + off(rng), z(rng), t(rng), t(rng));
+            }
+            rasterState.currentColour = uint8_t(i);
+            twins.draw(m.fast, m.plain, v);
+        }
+        twins.expectSame(m.name);
+    }
+}
