@@ -170,66 +170,66 @@ TEST(Program, FailedWritesEndTheRun) {
         EXPECT_EQ(r.status, 1) << c.outputs << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
+}
 
-    // The report has a row for every scene and the closing part; two seconds of a timedemo are the
-    // same 121 GrupName frames a headless run presents, and no other part was reached.
-    TEST(Program, TimedemoReportsEveryPart) {
-        RunResult r = run("--timedemo --resolution 320 --quit-after 2 --data " + dataDirectory());
-        ASSERT_EQ(r.status, 0) << r.output;
-        std::map<std::string, int> frames;
-        std::istringstream lines(r.output);
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            int count = -1;
-            if (fields >> name >> count) frames[name] = count;
+// The report has a row for every scene and the closing part; two seconds of a timedemo are the
+// same 121 GrupName frames a headless run presents, and no other part was reached.
+TEST(Program, TimedemoReportsEveryPart) {
+    RunResult r = run("--timedemo --resolution 320 --quit-after 2 --data " + dataDirectory());
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::map<std::string, int> frames;
+    std::istringstream lines(r.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        int count = -1;
+        if (fields >> name >> count) frames[name] = count;
+    }
+    for (const char* part : {"GrupName", "Catedral", "Sala", "Spiral", "Foc", "TunnelMo", "Anim1",
+                             "Group", "Tunnel3D", "Esfera", "Lletres", "Anim2", "EndPart"})
+        EXPECT_EQ(frames.count(part), 1u) << part << "\n" << r.output;
+    EXPECT_EQ(frames["GrupName"], 121) << r.output;
+    EXPECT_EQ(frames["Catedral"], 0);
+    EXPECT_EQ(frames["EndPart"], 0);
+    EXPECT_NE(r.output.find("timedemo: 320x200, 60 frames a second"), std::string::npos);
+    // The 121 frames and the fade-out's 76, at 1000/60 ms each.
+    EXPECT_NE(r.output.find("whole run: 3.3 s of show"), std::string::npos) << r.output;
+}
+
+TEST(Program, OptionErrorsAndHelp) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"--help", 0, "--quit-after SECONDS"},
+        {"--version", 0, "velmora "},
+        {"--no-such-option", 2, "unknown option: --no-such-option"},
+        {"--resolution 800", 2, "bad value for --resolution"},
+        {"--fps", 2, "--fps needs a value"},
+        {"--quit-after soon", 2, "bad value for --quit-after"},
+        {"--audio-latency -5", 2, "bad value for --audio-latency"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << c.arguments << "\n" << r.output;
+        if (c.status == 2) {
+            EXPECT_NE(r.output.find("Usage: velmora"), std::string::npos);
         }
-        for (const char* part :
-             {"GrupName", "Catedral", "Sala", "Spiral", "Foc", "TunnelMo", "Anim1", "Group",
-              "Tunnel3D", "Esfera", "Lletres", "Anim2", "EndPart"})
-            EXPECT_EQ(frames.count(part), 1u) << part << "\n" << r.output;
-        EXPECT_EQ(frames["GrupName"], 121) << r.output;
-        EXPECT_EQ(frames["Catedral"], 0);
-        EXPECT_EQ(frames["EndPart"], 0);
-        EXPECT_NE(r.output.find("timedemo: 320x200, 60 frames a second"), std::string::npos);
-        // The 121 frames and the fade-out's 76, at 1000/60 ms each.
-        EXPECT_NE(r.output.find("whole run: 3.3 s of show"), std::string::npos) << r.output;
     }
+}
 
-    TEST(Program, OptionErrorsAndHelp) {
-        struct Case {
-            const char* arguments;
-            int status;
-            const char* text;
-        } cases[] = {
-            {"--help", 0, "--quit-after SECONDS"},
-            {"--version", 0, "velmora "},
-            {"--no-such-option", 2, "unknown option: --no-such-option"},
-            {"--resolution 800", 2, "bad value for --resolution"},
-            {"--fps", 2, "--fps needs a value"},
-            {"--quit-after soon", 2, "bad value for --quit-after"},
-            {"--audio-latency -5", 2, "bad value for --audio-latency"},
-        };
-        for (const Case& c : cases) {
-            RunResult r = run(c.arguments);
-            EXPECT_EQ(r.status, c.status) << c.arguments;
-            EXPECT_NE(r.output.find(c.text), std::string::npos) << c.arguments << "\n" << r.output;
-            if (c.status == 2) {
-                EXPECT_NE(r.output.find("Usage: velmora"), std::string::npos);
-            }
-        }
-    }
-
-    TEST(Program, WithoutADisplayItNamesHeadlessAndLoadsNothing) {
-        fs::path empty = fs::temp_directory_path() / "velmora_no_data_here";
-        fs::create_directories(empty);
-        // --quit-after only bounds the run should some display answer after all.
-        RunResult r = run("--resolution 320 --quit-after 5 --data " + empty.string(),
-                          "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
-        EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << "loaded something: " << r.output;
-    }
+TEST(Program, WithoutADisplayItNamesHeadlessAndLoadsNothing) {
+    fs::path empty = fs::temp_directory_path() / "velmora_no_data_here";
+    fs::create_directories(empty);
+    // --quit-after only bounds the run should some display answer after all.
+    RunResult r = run("--resolution 320 --quit-after 5 --data " + empty.string(),
+                      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << "loaded something: " << r.output;
+}
 
 } // namespace
