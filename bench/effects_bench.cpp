@@ -1,11 +1,12 @@
-// Per-frame costs of the rotozoomer variants, one fire step, GrupName's whole frame and
-// Catedral's glow pass, beside a
-// memcpy of one 320x200 screen (64000 bytes) in the same run.
+// Per-frame costs of the table blend, the rotozoomer variants, one fire step, GrupName's whole
+// frame and Catedral's glow pass, beside a memcpy of one 320x200 screen (64000 bytes) in the same
+// run.
 #include "assets/files.h"
 #include "assets/font.h"
 #include "assets/palette.h"
 #include "core/random.h"
 #include "effects/catedral/catedral.h"
+#include "effects/common/blend.h"
 #include "effects/common/rotozoom.h"
 #include "effects/foc/fire.h"
 #include "effects/grupname/grupname.h"
@@ -34,6 +35,21 @@ void Memcpy64000(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
 }
 BENCHMARK(Memcpy64000);
+
+// One full-screen table blend: goal at least 1 Gpixel/s on one core (bytes/s here are pixels/s).
+void BlendThroughTable64000(benchmark::State& state) {
+    const std::vector<uint8_t> table = texture(65536), s = texture(64000);
+    std::vector<uint8_t> d(64000);
+    for (size_t i = 0; i < d.size(); ++i)
+        d[i] = uint8_t(i * 7);
+    for (auto _ : state) {
+        blendThroughTable(s.data(), d.data(), table.data(), 64000);
+        benchmark::DoNotOptimize(d.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 64000);
+}
+BENCHMARK(BlendThroughTable64000);
 
 void RotozoomFrame(benchmark::State& state, void (*draw)(Rotozoom&), size_t size) {
     const std::vector<uint8_t> src = texture(size);

@@ -19,6 +19,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # starts from its hand-made files in fuzz/seeds/NAME/ alone (those are always added).
 declare -A data_seeds=(
     [gif]="assets/*.gif"
+    [font]="assets/font*.gif"
+    [topng]="assets/font*.gif"
+    [palette]="assets/*.map assets/*.gn"
+    [archive]="small.dat"
+    [verify]="small.dat"
+    [s3m_sync]="velmora.s3m"
     [path]="assets/*.a"
     [credits]="assets/Text.txt"
     [scene3d]="assets/*.3ds"

@@ -27,11 +27,12 @@ bool sameIgnoringCase(const char* a, const char* b) {
 }
 
 // A loader may seek past the end of the file (POSIX allows it) and fail only at a later read,
-// or never for one that reads until its data ends: an entry reaching beyond the file fails
-// here instead, as the seek to its end, with that end position as the offset.
-void checkInsideFile(const PackEntry& e, int64_t length) {
+// or never for one that reads until its data ends: an entry reaching beyond the assets (into
+// the directory, as the archive tool's verify refuses too, or beyond the file) fails here
+// instead, as the seek to its end, with that end position as the offset.
+void checkInsideAssets(const PackEntry& e, int64_t assetsEnd) {
     const int64_t end = int64_t(e.offset) + int64_t(e.size);
-    if (end <= length) return;
+    if (end <= assetsEnd) return;
     char detail[64];
     std::snprintf(detail, sizeof detail, "Offset: %" PRId64 " Where: %d.", end, 0);
     fatalError(18, detail);
@@ -82,7 +83,7 @@ void DataSource::open(const char* archive, const char* directory, int flags) {
         e.offset = readU32(field + 17);
     }
     for (const PackEntry& e : entries)
-        checkInsideFile(e, length);
+        checkInsideAssets(e, length - kCountBytes - directoryBytes);
 }
 
 const char* DataSource::pathFor(const char* name) {

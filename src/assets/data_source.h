@@ -11,9 +11,9 @@
 //                                    mode); an unknown name is fatal error 40
 //   isArchive(), entryCount(), close()
 //
-// Every entry must lie inside the archive file: a damaged archive ends the show when it is
-// opened (error 18 or 17), not when an asset is read. Names of entries are only compared,
-// never used as file system paths. In directory mode the directory is joined with '/'.
+// Every entry must lie inside the assets' bytes, before the directory: a damaged archive ends
+// the show when it is opened (error 18 or 17), not when an asset is read. Names of entries are only
+// compared, never used as file system paths. In directory mode the directory is joined with '/'.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -50,6 +50,7 @@ const char* const ErrorTable[kErrorCount] = {
 namespace {
 void (*shutdownHook)() = nullptr;
 char detailText[512];
+char pendingText[600];
 
 [[noreturn]] void fail(int16_t code) {
     fatalError(code, detailText);
@@ -68,8 +69,13 @@ void setShutdownHook(void (*hook)()) {
     shutdownHook = hook;
 }
 
+const char* pendingFatalError() {
+    return pendingText;
+}
+
 void fatalError(int16_t code, const char* detail) {
     if (code < 0 || code > 40) return;
+    std::snprintf(pendingText, sizeof pendingText, "%s %s", ErrorTable[code], detail ? detail : "");
     // The hook runs once: a failure inside it reports its own error instead of looping.
     if (void (*hook)() = shutdownHook) {
         shutdownHook = nullptr;

@@ -16,9 +16,14 @@ extern const char* const ErrorTable[kErrorCount];
 // The block character the old console printed as 0xFE, in UTF-8.
 constexpr const char* kConsoleBlock = "\xE2\x96\xA0";
 
-// The hook (the music stop) runs once, before the line is printed.
+// The hook (the music stop) runs once, before the line is printed. A hook that throws or
+// jumps instead of returning takes the error over: nothing is printed and the process goes
+// on (the archive tool reports it in its own words, the fuzz targets take the next input).
 void setShutdownHook(void (*hook)());
 void fatalError(int16_t code, const char* detail);
+// While the hook runs: the error's text and detail as the line would print them, without
+// the block and the number ("File should be a GIF. FileName: x.gif.").
+const char* pendingFatalError();
 
 // mode: "rb", "wb" or "rt"; failure: 14 "File: %s.". A directory is not a file (error 14).
 FILE* openFile(const char* path, const char* mode);

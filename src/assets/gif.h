@@ -10,8 +10,9 @@
 // Palette components are reduced to 6 bits (>> 2); entries beyond the file's colour table are 0.
 // A bad signature is fatal error 21; a minimum code size outside 2..9, or a width or height
 // above kMaxGifSide (checked before anything is allocated for the pixels), error 22; a file
-// that ends before the image data error 17. Damaged image data never writes outside the picture: output
-// stops at `size` pixels, and data that ends before the end code leaves the rest of the pixels 0.
+// that ends before the image data error 17. Damaged image data never writes outside the picture:
+// output stops at `size` pixels, and data that ends before the end code leaves the rest of the
+// pixels 0.
 #include "assets/bitmap.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 uint32_t DisplayPalette[256];
 uint8_t PaletteWork[kPaletteBytes];
@@ -179,19 +180,21 @@ uint8_t* nearestDistinctColours(float red, float green, float blue, const uint8_
 
 namespace {
 uint8_t* readBytes(const char* path, uint32_t offset, int count) {
-    uint8_t* data = newBytes(count);
+    std::unique_ptr<uint8_t, void (*)(void*)> data(newBytes(count), freeBlock);
     FILE* f = openFile(path, "rb");
+    FileGuard guard(f);
     seekFile(f, long(offset), 0);
-    readBlock(data, 1, size_t(count), f);
-    closeFile(f);
-    return data;
+    readBlock(data.get(), 1, size_t(count), f);
+    closeFile(guard.release());
+    return data.release();
 }
 
 void writeBytes(const uint8_t* data, const char* path, uint32_t offset, int count) {
     FILE* f = openFile(path, "wb");
+    FileGuard guard(f);
     seekFile(f, long(offset), 0);
     writeBlock(data, 1, size_t(count), f);
-    closeFile(f);
+    closeFile(guard.release());
 }
 } // namespace
 

@@ -2,12 +2,15 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 bool writePng(const std::string& path, const uint32_t* pixels, int width, int height) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
+    errno = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<uint8_t> row(size_t(width) * 3);
@@ -30,8 +33,17 @@ bool writePng(const std::string& path, const uint32_t* pixels, int width, int he
         png_write_end(png, nullptr);
         ok = true;
     }
+    int cause = errno; // what the failed write said, before the clean-up changes it
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) std::remove(path.c_str());
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
+        // Only a half-written file goes: a device such as /dev/full stays (root could unlink it).
+        struct stat node;
+        if (stat(path.c_str(), &node) == 0 && S_ISREG(node.st_mode)) std::remove(path.c_str());
+        errno = cause != 0 ? cause : EIO;
+    }
     return ok;
 }

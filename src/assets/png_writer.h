@@ -1,5 +1,7 @@
 #pragma once
-// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. False (and nothing left behind) on failure.
+// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. False on failure, with errno telling why (EIO
+// when the PNG library gave no reason); a half-written regular file is removed, anything else
+// (a device) is left as it is.
 #include <cstdint>
 #include <string>
 

@@ -5,7 +5,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 int32_t quitRequested = 0;
@@ -26,6 +28,7 @@ uint32_t quitOrigin = 0;
 
 int presentations = 0;
 int written = 0;
+std::string frameFailure; // the first frame that could not be written, and why
 
 void runTimer() {
     if (!timerCallback) return;
@@ -40,12 +43,18 @@ void checkQuitAfter() {
     if (quitArmed && int64_t(tickCount() - quitOrigin) >= config.quitAfterMs) quitRequested = 1;
 }
 
+// After a failure no frame is written: the show ends the run and reports it.
 void captureFrame(const uint32_t* frame) {
-    if (config.framesDir.empty() || !config.writeFrame) return;
+    if (config.framesDir.empty() || !config.writeFrame || !frameFailure.empty()) return;
     if (presentations++ % config.frameStep != 0) return;
     char name[32];
     std::snprintf(name, sizeof name, "/frame%06d.png", written);
-    if (config.writeFrame(config.framesDir + name, frame, width, height)) ++written;
+    const std::string path = config.framesDir + name;
+    if (config.writeFrame(path, frame, width, height)) {
+        ++written;
+    } else {
+        frameFailure = path + ": " + std::strerror(errno);
+    }
 }
 } // namespace
 
@@ -53,6 +62,7 @@ void configureDisplay(const DisplayConfig& c) {
     config = c;
     presentations = 0;
     written = 0;
+    frameFailure.clear();
     quitArmed = false;
     if (config.fps < 1) config.fps = 1;
     if (config.frameStep < 1) config.frameStep = 1;
@@ -142,6 +152,10 @@ void armQuitAfter() {
     if (config.quitAfterMs < 0) return;
     quitArmed = true;
     quitOrigin = tickCount();
+}
+
+const std::string& frameWriteError() {
+    return frameFailure;
 }
 
 int framesWritten() {

@@ -54,3 +54,6 @@ void armQuitAfter();
 
 // Number of frames written by --frames so far.
 int framesWritten();
+// Empty, or "FILE: reason" for the first frame --frames could not write; none is written
+// after it.
+const std::string& frameWriteError();

@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -162,7 +164,11 @@ struct SdlBackend final : DisplayBackend {
                 std::fclose(f);
                 continue;
             }
-            if (displayConfig().writeFrame) displayConfig().writeFrame(name, frame, width, height);
+            // In a window the show goes on: the failure is only reported.
+            const auto& write = displayConfig().writeFrame;
+            if (write && !write(name, frame, width, height))
+                std::fprintf(stderr, "velmora: cannot write the screenshot %s: %s\n", name,
+                             std::strerror(errno));
             return;
         }
     }

@@ -5,7 +5,9 @@
 #include "platform/wav_writer.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,7 +42,8 @@ bool audioStarted = false; // SDL's audio subsystem is ours to quit
 SDL_AudioDeviceID device = 0;
 uint32_t deviceFrames = 0;
 WavWriter wav;
-std::vector<int16_t> block; // one rendered block, for the device or the capture
+std::atomic<int> captureFailure{0}; // the capture's errno, set by whichever thread writes it
+std::vector<int16_t> block;         // one rendered block, for the device or the capture
 uint32_t virtualStart = 0;
 bool followingVirtualTime = false;
 
@@ -59,6 +62,37 @@ uint64_t framesOf(uint64_t milliseconds) {
     return milliseconds * kMusicRate / 1000;
 }
 
+void capture(size_t frames) {
+    if (!wav.isOpen()) return;
+    wav.write(block.data(), frames);
+    if (wav.error() != 0) captureFailure.store(wav.error());
+}
+
+// The audio libraries print their own lines when no device answers (ALSA a dozen of them):
+// standard error is pointed at /dev/null while the device is looked for, so the user reads
+// only the show's one line.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved < 0) return;
+        dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved;
+};
+
 void releaseSyncs(uint64_t heardFrame) {
     QueuedSync event{};
     while (module->takeSync(heardFrame, event))
@@ -74,7 +108,7 @@ void playUpTo(uint64_t due) {
         size_t n = size_t(std::min<uint64_t>(end - module->position(), kBlockFrames));
         if (wav.isOpen()) {
             module->render(block.data(), n);
-            wav.write(block.data(), n);
+            capture(n);
         } else {
             module->render(nullptr, n);
         }
@@ -88,7 +122,7 @@ void playToDevice() {
         uint32_t queued = SDL_GetQueuedAudioSize(device) / 4;
         while (queued < kQueueFrames) {
             module->render(block.data(), kBlockFrames);
-            wav.write(block.data(), kBlockFrames);
+            capture(kBlockFrames);
             SDL_QueueAudio(device, block.data(), uint32_t(kBlockFrames * 4));
             queued += kBlockFrames;
         }
@@ -119,6 +153,7 @@ void followVirtualTime(uint32_t now) {
 }
 
 void openDevice() {
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         audioStarted = true;
         SDL_AudioSpec want{};
@@ -131,9 +166,6 @@ void openDevice() {
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device) deviceFrames = have.samples;
     }
-    if (!device)
-        std::fprintf(stderr, "velmora: no audio device (%s); the music goes on silently\n",
-                     SDL_GetError());
 }
 
 std::string inDirectory(const std::string& dir, const char* name) {
@@ -178,11 +210,24 @@ void configureMusic(const MusicConfig& c) {
 
 void musicStartup() {
     block.assign(2 * kBlockFrames, 0);
-    if (!config.wavPath.empty() && !wav.open(config.wavPath, kMusicRate))
-        std::fprintf(stderr, "velmora: cannot write %s; the sound is not captured\n",
-                     config.wavPath.c_str());
+    captureFailure.store(0);
     // Headless opens no device; a muted show needs none.
-    if (!virtualTimeActive() && !config.mute) openDevice();
+    if (virtualTimeActive() || config.mute) return;
+    openDevice();
+    if (!device)
+        std::fprintf(stderr, "velmora: no audio device (%s); the music goes on silently\n",
+                     SDL_GetError());
+}
+
+bool musicOpenCapture() {
+    if (config.wavPath.empty()) return true;
+    if (wav.open(config.wavPath, kMusicRate)) return true;
+    captureFailure.store(wav.error());
+    return false;
+}
+
+int musicCaptureError() {
+    return captureFailure.load();
 }
 
 bool musicLoad(const std::string& directory, const char* name, std::string& failure) {
@@ -229,7 +274,7 @@ void musicStop() {
     if (device) SDL_CloseAudioDevice(device);
     device = 0;
     module.reset();
-    wav.close();
+    if (wav.isOpen() && !wav.close()) captureFailure.store(wav.error());
     if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted = false;
 }

@@ -1,6 +1,7 @@
 #include "platform/wav_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -38,14 +39,23 @@ void header(uint8_t* h, int sampleRate, uint32_t dataBytes) {
 
 bool WavWriter::open(const std::string& path, int rate) {
     close();
+    failure = 0;
     file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (!file) {
+        failure = errno;
+        return false;
+    }
     uint8_t h[kHeaderBytes];
     header(h, rate, 0);
-    std::fwrite(h, 1, sizeof h, file);
     dataBytes = 0;
     sampleRate = rate;
+    put(h, sizeof h);
     return true;
+}
+
+void WavWriter::put(const uint8_t* bytes, size_t count) {
+    if (failure == 0 && std::fwrite(bytes, 1, count, file) != count)
+        failure = errno != 0 ? errno : EIO;
 }
 
 void WavWriter::write(const int16_t* frames, size_t count) {
@@ -53,24 +63,26 @@ void WavWriter::write(const int16_t* frames, size_t count) {
     // Little-endian in the file whatever the machine; a small block at a time.
     uint8_t block[4096];
     size_t values = count * 2;
-    while (values > 0 && dataBytes < kMaxDataBytes) {
+    while (values > 0 && dataBytes < kMaxDataBytes && failure == 0) {
         size_t n = std::min<size_t>({values, sizeof block / 2, (kMaxDataBytes - dataBytes) / 2});
         if (n == 0) break;
         for (size_t i = 0; i < n; ++i)
             put16(block + 2 * i, uint16_t(frames[i]));
-        std::fwrite(block, 2, n, file);
+        put(block, 2 * n);
         dataBytes += uint32_t(2 * n);
         frames += n;
         values -= n;
     }
 }
 
-void WavWriter::close() {
-    if (!file) return;
+bool WavWriter::close() {
+    if (!file) return failure == 0;
     uint8_t h[kHeaderBytes];
     header(h, sampleRate, dataBytes);
-    std::fseek(file, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, file);
-    std::fclose(file);
+    // A file that cannot seek (a pipe, a device) keeps the header's zero sizes.
+    if (failure == 0 && std::fflush(file) != 0) failure = errno != 0 ? errno : EIO;
+    if (failure == 0 && std::fseek(file, 0, SEEK_SET) == 0) put(h, sizeof h);
+    if (std::fclose(file) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
     file = nullptr;
+    return failure == 0;
 }

@@ -254,8 +254,12 @@ void prepareMesh(Scene3D& scene, int32_t i, MeshObject& mesh) {
         for (Track* t : tracks)
             if (t) emptyTrack(*t);
 
-    uint32_t flags = mesh.animated ? VertexFlags::ToLocalSpace : VertexFlags::SceneSpace;
-    mesh.vertices = scene.readVertices(i, flags);
+    readMeshGeometry(scene, i, mesh,
+                     mesh.animated ? VertexFlags::ToLocalSpace : VertexFlags::SceneSpace);
+}
+
+void readMeshGeometry(Scene3D& scene, int32_t i, MeshObject& mesh, uint32_t vertexFlags) {
+    mesh.vertices = scene.readVertices(i, vertexFlags);
     mesh.vertexCount = scene.lastCount;
     mesh.faces = scene.readFaces(i);
     mesh.faceCount = scene.lastCount;

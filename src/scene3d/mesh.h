@@ -4,6 +4,7 @@
 //
 //   prepareMesh(scene, i, mesh)  tracks, vertices (local space when animated), faces, 28-byte
 //                                FaceMapping records and the bounding box of entry i
+//   readMeshGeometry(scene, i, mesh, flags)  the same without the tracks
 //   boundingBox(count, vertices, boxMin, boxMax)
 //   allocFaceData(mesh, recordSize)  zero-filled per-face records the scene fills itself
 //   mesh.release()               frees everything; safe twice and on an empty mesh
@@ -44,5 +45,8 @@ struct MeshObject {
 
 void boundingBox(uint32_t count, const Vertex* vertices, Vector3& boxMin, Vector3& boxMax);
 void prepareMesh(Scene3D& scene, int32_t i, MeshObject& mesh);
+// Vertices (with readVertices' flags), faces, 28-byte FaceMapping records and the bounding box
+// of entry i; the tracks are left alone.
+void readMeshGeometry(Scene3D& scene, int32_t i, MeshObject& mesh, uint32_t vertexFlags);
 // Replaces faceData by faceCount zero-filled records of recordSize bytes.
 void allocFaceData(MeshObject& mesh, uint32_t recordSize);

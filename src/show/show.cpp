@@ -15,9 +15,11 @@
 #include "platform/music.h"
 #include "platform/ticks.h"
 #include "render/render_list.h"
+#include "show/outputs.h"
 #include "show/sync.h"
 #include "show/timedemo.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -94,8 +96,54 @@ void runStep(Scene& scene, int index) {
     watchedStep(index, [&] { step(scene, run.speed, run.setScenePalette); });
 }
 
+// A frame or the sound that cannot be written ends the run as Escape would; the reason is
+// reported once the show has wound down.
+bool outputFailed() {
+    return !frameWriteError().empty() || musicCaptureError() != 0;
+}
+
+bool stopping() {
+    if (outputFailed()) quitRequested = 1;
+    return quitRequested != 0;
+}
+
 bool sceneDone(const Scene& scene) {
-    return scene.finished.load(std::memory_order_relaxed) != 0 || quitRequested != 0;
+    return scene.finished.load(std::memory_order_relaxed) != 0 || stopping();
+}
+
+// The outputs are opened only now that the inputs are read, so a run that cannot start leaves
+// nothing behind. False (with the message printed) when one cannot be made.
+bool openOutputs(const Options& options) {
+    if (!options.framesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.framesDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "velmora: cannot create %s: %s\n", options.framesDir.c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+    }
+    if (!musicOpenCapture()) {
+        std::fprintf(stderr, "velmora: cannot write %s: %s\n", options.wavPath.c_str(),
+                     std::strerror(musicCaptureError()));
+        return false;
+    }
+    return true;
+}
+
+// After the music has stopped (which completes the WAV file): 1 when an output failed.
+int reportOutputs(const Options& options) {
+    int status = 0;
+    if (!frameWriteError().empty()) {
+        std::fprintf(stderr, "velmora: cannot write %s\n", frameWriteError().c_str());
+        status = 1;
+    }
+    if (musicCaptureError() != 0) {
+        std::fprintf(stderr, "velmora: cannot write %s: %s\n", options.wavPath.c_str(),
+                     std::strerror(musicCaptureError()));
+        status = 1;
+    }
+    return status;
 }
 
 } // namespace
@@ -158,7 +206,7 @@ void runClosingPart() {
     consoleInputBegin();
     closingFrameStart = std::chrono::steady_clock::now();
     closingFrameMusic = musicFollowingMs();
-    while (!endPart->finished.load(std::memory_order_relaxed) && !quitRequested)
+    while (!endPart->finished.load(std::memory_order_relaxed) && !stopping())
         endPart->runEffects();
     consoleInputEnd();
     endPart->release();
@@ -211,6 +259,11 @@ int precalcScenes(const std::string& dir) {
 
 int runShow(const Options& options) {
     if (!options.precalcDir.empty()) return precalcScenes(options.precalcDir);
+    const std::string refused = outputOverInput(options);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "velmora: refused: %s\n", refused.c_str());
+        return 2;
+    }
     DisplayConfig display;
     display.headless = options.headless;
     display.fps = options.fps;
@@ -226,16 +279,6 @@ int runShow(const Options& options) {
     music.wavPath = options.wavPath;
     music.latencyMs = options.audioLatencyMs;
     configureMusic(music);
-
-    if (!options.framesDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.framesDir, ec);
-        if (ec) {
-            std::printf("velmora: cannot create %s: %s\n", options.framesDir.c_str(),
-                        ec.message().c_str());
-            return 1;
-        }
-    }
 
     if (!displayAvailable()) {
         std::printf("velmora: no display could be opened; use --headless to run without one\n");
@@ -257,6 +300,10 @@ int runShow(const Options& options) {
     std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
 
     startUp(options);
+    if (!openOutputs(options)) {
+        musicStop();
+        return 1;
+    }
     ShowCast cast = showCast();
     setupScenes(cast);
 
@@ -289,5 +336,5 @@ int runShow(const Options& options) {
     freeBlock(FrameBuffer32);
     ScreenBuffer8 = nullptr;
     FrameBuffer32 = nullptr;
-    return 0;
+    return reportOutputs(options);
 }

@@ -118,6 +118,9 @@ TEST(DataSource, DamagedArchivesEndInTheNumberedError) {
         // The asset would end at 30 in a file of 4 + 21 + 2 = 27 bytes.
         {"entry beyond the end", archiveBytes("abcd", {{"a.gif", 10, 20}}, 1),
          "Offset: 30 Where: 0."},
+        // The assets end at 4, where the directory begins; the archive tool refuses it too.
+        {"entry overlapping the directory", archiveBytes("abcd", {{"a.gif", 4, 2}}, 1),
+         "Offset: 6 Where: 0."},
         {"size wrapping past 4 GiB", archiveBytes("abcd", {{"a.gif", 0xFFFFFFFFu, 2}}, 1),
          "Offset: 4294967297 Where: 0."},
     };

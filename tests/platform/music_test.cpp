@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,6 +151,7 @@ HeadlessRun playHeadless(const fs::path& dir, uint32_t ms) {
     musicStartup();
     std::string failure;
     EXPECT_TRUE(musicLoad(dir.string(), "velmora.s3m", failure)) << failure;
+    EXPECT_TRUE(musicOpenCapture()); // the capture is made once the module is read
     advanceVirtualTime(250);
     timeBase = tickCount();
     musicPlay(recordSync);
@@ -264,6 +267,59 @@ TEST(Music, DeviceEventsWaitUntilTheirRowIsHeard) {
     EXPECT_GE(events[0].time, 30u);
     EXPECT_NE(heardOn, std::this_thread::get_id());
     fs::remove_all(dir);
+}
+
+// Without a sound card the audio libraries print lines of their own (ALSA a dozen): the user
+// reads only the show's one. A PCM name no machine has stands in for the missing card.
+class MusicWithoutDevice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (Saved& v : saved) {
+            const char* value = std::getenv(v.name);
+            v.had = value != nullptr;
+            v.value = value ? value : "";
+        }
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        setenv("AUDIODEV", "velmora_no_such_pcm", 1);
+        wasVirtual = virtualTimeActive();
+        useVirtualTime(false);
+    }
+    void TearDown() override {
+        musicStop();
+        configureMusic(MusicConfig{});
+        useVirtualTime(wasVirtual);
+        for (const Saved& v : saved)
+            v.had ? setenv(v.name, v.value.c_str(), 1) : unsetenv(v.name);
+    }
+
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
+    Saved saved[2] = {{"SDL_AUDIODRIVER", false, ""}, {"AUDIODEV", false, ""}};
+    bool wasVirtual = false;
+};
+
+TEST_F(MusicWithoutDevice, SaysOneLineAndGoesOn) {
+    configureMusic(MusicConfig{});
+    std::fflush(stderr);
+    const int standardError = dup(STDERR_FILENO);
+    FILE* captured = std::tmpfile();
+    ASSERT_NE(captured, nullptr);
+    dup2(fileno(captured), STDERR_FILENO);
+    musicStartup();
+    std::fflush(stderr);
+    dup2(standardError, STDERR_FILENO);
+    close(standardError);
+    std::string text;
+    std::rewind(captured);
+    for (int c; (c = std::fgetc(captured)) != EOF;)
+        text += char(c);
+    std::fclose(captured);
+    EXPECT_EQ(text.rfind("velmora: no audio device (", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("the music goes on silently\n"), std::string::npos) << text;
 }
 
 } // namespace

@@ -97,6 +97,81 @@ TEST(Program, HeadlessRunsAreTheSameToTheByte) {
     EXPECT_TRUE(frames[0] == frames[1]);
 }
 
+std::string fileBytes(const fs::path& path) {
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// An output naming an input, or inside a directory the show reads, is refused before anything
+// is opened: exit 2, a message, and every input as it was.
+TEST(Program, OutputsNeverWriteOverInputs) {
+    const fs::path dir = fs::temp_directory_path() / ("velmora_inputs_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "dev");
+    FILE* f = std::fopen((dir / "velmora.dat").c_str(), "wb");
+    std::fwrite("ab\0\0", 1, 4, f); // two bytes of assets, no entries
+    std::fclose(f);
+    putTestModule(dir);
+    fs::create_symlink(dir / "velmora.s3m", dir / "dev" / "link.s3m");
+    const std::string archive = fileBytes(dir / "velmora.dat");
+    const std::string module = fileBytes(dir / "velmora.s3m");
+    const std::string d = dir.string();
+    struct Case {
+        std::string outputs;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--wav " + d + "/velmora.dat", "is the archive"},
+        {"--wav " + d + "/velmora.s3m", "is the module"},
+        {"--wav " + d + "/dev/../velmora.s3m", "is the module"},
+        {"--wav " + d + "/dev/link.s3m", "is the module"},
+        {"--frames " + d, "lies in the data directory"},
+        {"--wav " + d + "/new.wav", "lies in the data directory"},
+        {"--dev " + d + "/dev --wav " + d + "/dev/new.wav --data /tmp/elsewhere",
+         "lies in the development directory"},
+    };
+    for (const Case& c : cases) {
+        RunResult r =
+            run("--headless --resolution 320 --quit-after 1 --data " + d + " " + c.outputs);
+        EXPECT_EQ(r.status, 2) << c.outputs;
+        EXPECT_NE(r.output.find("velmora: refused: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(fileBytes(dir / "velmora.dat"), archive) << c.outputs;
+        EXPECT_EQ(fileBytes(dir / "velmora.s3m"), module) << c.outputs;
+        EXPECT_FALSE(fs::exists(dir / "new.wav"));
+        EXPECT_FALSE(fs::exists(dir / "dev" / "new.wav"));
+    }
+    fs::remove_all(dir);
+}
+
+// A frame or the sound that cannot be written ends the run with exit 1 and names the file.
+TEST(Program, FailedWritesEndTheRun) {
+    struct Case {
+        const char* outputs;
+        const char* says;
+    };
+    const Case cases[] = {
+        // A directory no file can be made in, even by root.
+        {"--frames /proc/self", "velmora: cannot write /proc/self/frame000000.png: "},
+        {"--wav /dev/full", "velmora: cannot write /dev/full: No space left on device"},
+        {"--wav /nonexistent/velmora.wav", "velmora: cannot write /nonexistent/velmora.wav: "},
+        {"--frames /dev/null/frames", "velmora: cannot create /dev/null/frames: "},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(std::string("--headless --resolution 320 --quit-after 1 --data ") +
+                          dataDirectory() + " " + c.outputs);
+        EXPECT_EQ(r.status, 1) << c.outputs << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
 // The report has a row for every scene and the closing part; two seconds of a timedemo are the
 // same 121 GrupName frames a headless run presents, and no other part was reached.
 TEST(Program, TimedemoReportsEveryPart) {

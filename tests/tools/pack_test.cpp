@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -195,6 +196,7 @@ TEST_F(PackTool, VerifyAndExtractRefuseDamagedArchives) {
         {"duplicate", archiveOf(assets, {{"a.gif", 2, 0}, {"A.GIF", 2, 2}}), "repeats"},
         {"path name", archiveOf(assets, {{"../x", 4, 0}}), "not a usable file name"},
         {"path file", archiveOf(assets, {{"p.a", 4, 0}}), "16-byte keys"},
+        {"empty path file", archiveOf(assets, {{"q.gif", 4, 0}, {"p.a", 0, 4}}), "16-byte keys"},
         {"count", Bytes{9, 0}, "claims 9 entries"},
         {"one byte", Bytes{0}, "too short"},
     };
@@ -203,10 +205,22 @@ TEST_F(PackTool, VerifyAndExtractRefuseDamagedArchives) {
         ToolRun r = pack("verify " + at("bad.dat"));
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        // Refused before anything is written: verify refuses what extract would.
         r = pack("extract " + at("bad.dat") + " " + at("out"));
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_FALSE(fs::exists(root / "x"));
+        EXPECT_FALSE(fs::exists(root / "out")) << c.what;
     }
+}
+
+// Renaming the finished archive into place would replace a device or a pipe node itself.
+TEST_F(PackTool, PacksOnlyOverARegularFile) {
+    writeBytes(root / "src" / "Col1.map", Bytes(768, 9));
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+    ToolRun r = pack("pack " + at("src") + " " + at("pipe"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(root / "pipe"));
 }
 
 TEST_F(PackTool, UsageAndExitStatus) {

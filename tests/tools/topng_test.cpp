@@ -1,11 +1,14 @@
 // topng: the show's reading of a picture, written as a PNG of what the display shows.
 #include "../assets/asset_test_support.h"
 
+#include "assets/files.h"
 #include "forge/common/picture.h"
 #include "pack/topng.h"
 #include "support/read_png.h"
 
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace forge;
 using namespace packtool;
@@ -48,22 +51,51 @@ TEST(Topng, ReportsWhatItCannotDo) {
     EXPECT_NE(error.find("cannot write"), std::string::npos);
     std::remove(gif.c_str());
 
+    // A device that takes no bytes (a node of its own, as /dev/full, where root may make
+    // one) fails the write and is left as it was: root could unlink it.
+    const std::string full = tempPath("full");
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        ASSERT_TRUE(writeGif(gif, picture));
+        EXPECT_FALSE(gifToPng(gif, full, error));
+        EXPECT_NE(error.find("cannot write " + full), std::string::npos);
+        struct stat info;
+        ASSERT_EQ(stat(full.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+        std::remove(full.c_str());
+        std::remove(gif.c_str());
+    }
+
     EXPECT_EQ(runTopng({"a.gif"}), 2);
 }
 
-TEST(TopngDeath, DamagedPictureEndsWithTheShowsError) {
-    std::string gif = tempPath("damaged.gif");
-    writeBytes(gif, Bytes{'G', 'I', 'X', '8', '7', 'a', 1, 0, 1, 0, 0x80, 0, 0});
-    std::string png = tempPath("damaged.png");
-    EXPECT_EXIT(
-        {
-            std::fflush(stdout);
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            std::string error;
-            gifToPng(gif, png, error);
-        },
-        ::testing::ExitedWithCode(1), "ERROR  21: File should be a GIF\\.");
-    std::remove(gif.c_str());
+// A picture the show's reader refuses is reported as the command's reason, with the reader's
+// own account of it, and no PNG is written.
+TEST(Topng, RefusesDamagedPicturesInItsOwnWords) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a GIF", Bytes{'G', 'I', 'X', '8', '7', 'a', 1, 0, 1, 0, 0x80, 0, 0},
+         "File should be a GIF."},
+        {"65535 x 65535 in 29 bytes",
+         Bytes{'G', 'I', 'F', '8', '7',  'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0,    0,    0, 0,
+               0,   0,   0,   0,   0x2C, 0,   0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0},
+         "Wrong GIF structure."},
+        {"cut short", Bytes{'G', 'I', 'F', '8', '7', 'a', 1, 0}, "Couldn't read file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string gif = tempPath("damaged.gif"), png = tempPath("damaged.png");
+        writeBytes(gif, c.bytes);
+        std::string error;
+        EXPECT_FALSE(gifToPng(gif, png, error));
+        EXPECT_EQ(error.find(gif + " is not a picture the show can read: "), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(fileExists(png.c_str()));
+        std::remove(gif.c_str());
+    }
 }
 
 } // namespace

@@ -253,12 +253,14 @@ bool verifyArchive(const std::string& archivePath, ArchiveIndex& index, std::str
         error = archivePath + ": " + systemError();
         return false;
     }
-    std::vector<uint8_t> head;
+    // A path file is checked by the conversion extract makes: verify refuses what extract
+    // would refuse (an empty one included: it has no key count).
+    std::vector<uint8_t> data, loose;
     for (size_t i = 0; i < index.entries.size(); ++i) {
         const ArchiveEntry& e = index.entries[i];
         if (!isPathFile(e.name)) continue;
-        if (!readRange(f, e.offset, std::min<size_t>(e.size, 2), head) ||
-            pathFileSize(head, kPackedKeyBytes) != e.size) {
+        std::string reason;
+        if (!readRange(f, e.offset, e.size, data) || !narrowPathKeys(data, loose, reason)) {
             std::fclose(f);
             error = archivePath + ": path file \"" + e.name + "\" of " + std::to_string(e.size) +
                     " bytes does not hold 16-byte keys";
@@ -270,6 +272,13 @@ bool verifyArchive(const std::string& archivePath, ArchiveIndex& index, std::str
 }
 
 bool packDirectory(const std::string& dir, const std::string& archivePath, std::string& error) {
+    // The finished archive is renamed into place: over a device or a pipe that would replace
+    // the node itself (as root even /dev/full), so only a regular file, or none, is replaced.
+    struct stat info;
+    if (stat(archivePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = archivePath + ": not a regular file; the archive is written only as one";
+        return false;
+    }
     std::vector<SourceFile> files;
     if (!listSourceFiles(dir, archivePath, files, error)) return false;
     TemporaryFile out;

@@ -42,7 +42,8 @@ bool verifyArchive(const std::string& archivePath, ArchiveIndex& index, std::str
 
 // Every regular file of `dir` (the archive itself excepted), in byte order of their names.
 // The same files always give the same bytes. The archive is written to a temporary file
-// beside it and renamed into place, so a failed pack leaves no half-written archive.
+// beside it and renamed into place, so a failed pack leaves no half-written archive; a path
+// that names something other than a regular file (a device, a pipe) is refused.
 bool packDirectory(const std::string& dir, const std::string& archivePath, std::string& error);
 
 // Writes every entry of a verified archive as a file of `dir` (created if missing).

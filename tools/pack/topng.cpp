@@ -7,6 +7,16 @@
 #include <cstdio>
 #include <vector>
 
+namespace {
+struct ReaderFailed {
+    std::string reason;
+};
+
+[[noreturn]] void throwReaderFailed() {
+    throw ReaderFailed{pendingFatalError()};
+}
+} // namespace
+
 namespace packtool {
 
 bool gifToPng(const std::string& gif, const std::string& png, std::string& error) {
@@ -14,7 +24,17 @@ bool gifToPng(const std::string& gif, const std::string& png, std::string& error
         error = "cannot open " + gif;
         return false;
     }
-    BitMap* picture = loadGif(gif.c_str(), 0);
+    // The show's reader ends the show on a damaged picture; here its error becomes the
+    // command's reason (the reader closes its file and frees what it held on that path).
+    BitMap* picture = nullptr;
+    setShutdownHook(throwReaderFailed);
+    try {
+        picture = loadGif(gif.c_str(), 0);
+    } catch (const ReaderFailed& failed) {
+        error = gif + " is not a picture the show can read: " + failed.reason;
+        return false;
+    }
+    setShutdownHook(nullptr);
     if (picture->size == 0) {
         error = gif + " holds an empty picture";
         freeBitMap(picture);

@@ -8,7 +8,7 @@
 namespace packtool {
 
 // False with a reason when the picture cannot be read or the PNG cannot be written. A damaged
-// GIF ends the program with the show's own numbered error, as it would end the show.
+// GIF is refused with the reason the show's reader gives (the show would end on it).
 bool gifToPng(const std::string& gif, const std::string& png, std::string& error);
 
 // The command, given its operands (the picture, the PNG). Exit status 0 done, 1 failed (the

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace forge {
 
@@ -46,7 +47,9 @@ bool writeGif(const std::string& path, const Picture& picture, int colours) {
     }
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
-    if (!ok) std::remove(path.c_str());
+    // Only a half-written file goes: a device such as /dev/full stays (root could unlink it).
+    struct stat info;
+    if (!ok && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
     return ok;
 }
 

@@ -1,0 +1,212 @@
+#include "assets/files.h"
+#include "assets/palette.h"
+#include "effects/sala/sala.h"
+#include "platform/ticks.h"
+#include "support/random_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Black, white, two greys either side of 31.5, red, then colours far from all of them.
+std::vector<uint8_t> designedPalette() {
+    std::vector<uint8_t> p(768);
+    const uint8_t named[5][3] = {{0, 0, 0}, {63, 63, 63}, {32, 32, 32}, {31, 31, 31}, {63, 0, 0}};
+    for (int k = 0; k < 256; ++k)
+        for (int c = 0; c < 3; ++c)
+            p[3 * k + c] = k < 5 ? named[k][c] : uint8_t(c == 2 ? 63 : 0);
+    return p;
+}
+
+} // namespace
+
+// Row 0 is the colour nearest to white everywhere, row 255 the palette itself; row 128 of black
+// is 0.5 x (0 - 63) + 63 = 31.5, which rounds to even: grey 32, not 31.
+TEST(SalaFog, TableRowsAndHalfRounding) {
+    const std::vector<uint8_t> palette = designedPalette();
+    uint8_t* table = buildFogTable(palette.data(), 63.0f, 63.0f, 63.0f);
+    for (int j = 0; j < 256; ++j)
+        EXPECT_EQ(table[j], 1) << j;
+    for (int j = 0; j < 5; ++j)
+        EXPECT_EQ(table[255 * 256 + j], j) << j;
+    EXPECT_EQ(table[128 * 256 + 0], 2);
+    freeBlock(table);
+}
+
+// Level 2 x 0.5 x depth, halves to even, at most 255: cleared depth 1.0 is level 0 (white).
+TEST(SalaFog, LevelFromDepth) {
+    std::vector<uint8_t> table(65536);
+    for (int i = 0; i < 65536; ++i)
+        table[i] = uint8_t(i >> 8); // the level itself
+    const std::vector<float> depth = {1.0f, 3.0f, 5.0f, 256.0f, 509.0f, 511.0f, 1e9f};
+    std::vector<uint8_t> colour(depth.size(), 9);
+    applyFog(colour.data(), depth.data(), table.data(), int32_t(depth.size()));
+    EXPECT_EQ(colour, (std::vector<uint8_t>{0, 2, 2, 128, 254, 255, 255}));
+
+    // Against the plain rounding over every quarter step of the levels.
+    std::vector<float> steps;
+    for (int q = 0; q <= 4 * 520; ++q)
+        steps.push_back(0.5f * float(q));
+    std::vector<uint8_t> fogged(steps.size(), 0);
+    applyFog(fogged.data(), steps.data(), table.data(), int32_t(steps.size()));
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const float plain = std::nearbyint(0.5f * steps[k]);
+        EXPECT_EQ(fogged[k], plain > 255.0f ? 255 : int(plain)) << steps[k];
+    }
+}
+
+TEST(SalaTextures, GroupNameTakesThePrefix) {
+    struct Case {
+        const char* group;
+        bool found;
+        std::string name;
+    } cases[] = {{"T_ROCK.GIF", true, "s_ROCK.GIF"},
+                 {"c_marbre.gif", true, "s_marbre.gif"},
+                 {"ab", true, "s_"},
+                 {"x", false, ""},
+                 {"", false, ""}};
+    for (const Case& c : cases) {
+        char out[32] = {};
+        EXPECT_EQ(salaTextureName(c.group, out, sizeof out), c.found) << c.group;
+        EXPECT_EQ(std::string(out), c.name) << c.group;
+    }
+}
+
+struct SalaSparks : ::testing::Test {
+    RandomStateGuard random;
+};
+
+// A jet spark (vy 2.7) stays at or above the fountain for 91 updates and is reborn at the 92nd;
+// a spray spark (vy 1.5) at the 69th. Reborn: at the fountain's height, age 0, velocity kept.
+TEST_F(SalaSparks, LifeFromBirthToRebirth) {
+    seedRandom(230);
+    for (auto [index, updates] : {std::pair{0, 92}, {200, 69}}) {
+        Spark s{};
+        startSpark(s, index);
+        EXPECT_EQ(s.y, 125.0f);
+        EXPECT_LE(std::abs(s.x), 5.0f);
+        const Spark born = s;
+        int n = 0;
+        do {
+            int32_t one = 1;
+            advanceSparks(&s, one);
+            ++n;
+        } while (s.age != 0.0f && n < 1000);
+        EXPECT_EQ(n, updates) << index;
+        EXPECT_EQ(s.y, 125.0f);
+        EXPECT_EQ(s.vx, born.vx);
+        EXPECT_EQ(s.vy, born.vy);
+    }
+}
+
+// The first call moves nothing and shows two sparks; each call adds two, never above 400.
+TEST_F(SalaSparks, CountGrowsByTwoUpTo400) {
+    seedRandom(230);
+    std::vector<Spark> sparks(kSparkLimit);
+    for (int i = 0; i < kSparkLimit; ++i)
+        startSpark(sparks[i], i);
+    const std::vector<Spark> born = sparks;
+    int32_t count = 0;
+    advanceSparks(sparks.data(), count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(std::memcmp(sparks.data(), born.data(), sizeof(Spark) * kSparkLimit), 0);
+    for (int call = 2; call <= 300; ++call) {
+        advanceSparks(sparks.data(), count);
+        ASSERT_EQ(count, call < 200 ? 2 * call : kSparkLimit) << call;
+    }
+}
+
+// Row y reads from 320 y + (6 W[y mod 12]) / level: row 1 (W = 2) at level 1 starts 12 pixels
+// on, row 4 (W = -5) at level 4 starts 7 pixels back (-30 / 4 truncated); rows 0 and 199 stay.
+TEST(SalaWave, RowShifts) {
+    std::vector<uint8_t> source(64000);
+    for (int i = 0; i < 64000; ++i)
+        source[i] = uint8_t(i * 7 + i / 320);
+    struct Case {
+        int level, row, shift;
+    } cases[] = {{0, 1, 12}, {1, 1, 12}, {4, 4, -7}, {9, 4, -6}, {5, 11, 6}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out(64000, 0xAB);
+        wobbleCopy(source.data(), out.data(), c.level);
+        EXPECT_EQ(std::memcmp(&out[320 * c.row], &source[320 * c.row + c.shift], 320), 0)
+            << c.level << " " << c.row;
+        EXPECT_EQ(out[0], 0xAB);
+        EXPECT_EQ(out[320 * 199 + 319], 0xAB);
+    }
+}
+
+// The ending on a scene with a designed palette and an overlay table that keeps the
+// destination: the palette fades to black, and event 1 waves the blended picture for the
+// first frames up to 500 ms of the tick source.
+struct SalaEnding : ::testing::Test {
+    Sala scene;
+    std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0);
+    uint8_t* savedScreen = ScreenBuffer8;
+    float savedClock = ShowClock;
+    bool savedVirtual = virtualTimeActive();
+
+    static uint8_t* block(size_t n, uint8_t fill) {
+        auto* b = static_cast<uint8_t*>(allocBlock(1, n));
+        std::memset(b, fill, n);
+        return b;
+    }
+    void SetUp() override {
+        ScreenBuffer8 = screen.data();
+        useVirtualTime(true);
+        const std::vector<uint8_t> p = designedPalette();
+        scene.palette = block(768, 0);
+        std::memcpy(scene.palette, p.data(), 768);
+        scene.buffers[0] = block(64000, 0);
+        for (int i = 0; i < 64000; ++i)
+            scene.buffers[0][i] = uint8_t(i % 251);
+        scene.buffers[Sala::kRotated] = block(65536, 0);
+        scene.buffers[Sala::kEnding] = block(65536, 0);
+        scene.buffers[Sala::kOverlay] = block(65536, 0);
+        for (int i = 0; i < 65536; ++i)
+            scene.buffers[Sala::kOverlay][i] = uint8_t(i); // the destination pixel
+    }
+    void TearDown() override {
+        destroy(scene);
+        ScreenBuffer8 = savedScreen;
+        ShowClock = savedClock;
+        useVirtualTime(savedVirtual);
+    }
+    void frameAt(float t) {
+        ShowClock = t;
+        scene.drawFrame();
+    }
+};
+
+TEST_F(SalaEnding, PaletteFadesToBlackAndEndsAt1100) {
+    frameAt(1000.0f);
+    EXPECT_EQ(DisplayPalette[1], 0xF8F8F8u); // level 255 of white: 62.75 truncated, times 4
+    frameAt(1050.0f);
+    // Level 255 - 127.5 = 127.5: white 63 becomes 31 (31.38 truncated), times 4 on screen.
+    EXPECT_EQ(DisplayPalette[1], 0x7C7C7Cu);
+    EXPECT_EQ(DisplayPalette[4], 0x7C0000u);
+    frameAt(1100.0f);
+    EXPECT_EQ(scene.finished.load(), 1);
+}
+
+TEST_F(SalaEnding, EventOneWavesTheBlendedPicture) {
+    frameAt(1000.0f);
+    EXPECT_EQ(std::memcmp(screen.data(), scene.buffers[0], 64000), 0); // blended onto itself
+    scene.syncFlag = 1;
+    frameAt(1001.0f);
+    EXPECT_EQ(scene.wobbleActive, 1);
+    const uint8_t* picture = scene.buffers[Sala::kEnding];
+    EXPECT_EQ(std::memcmp(&screen[320], picture + 320 + 12, 320), 0); // level 1: row 1 by 12
+    advanceVirtualTime(499);
+    frameAt(1002.0f);
+    EXPECT_EQ(scene.wobbleActive, 1);
+    advanceVirtualTime(1);
+    frameAt(1003.0f);
+    EXPECT_EQ(scene.wobbleActive, 0); // the frame at 500 ms is the last wave frame
+    frameAt(1004.0f);
+    EXPECT_EQ(std::memcmp(screen.data(), picture, 64000), 0);
+}
