@@ -10,11 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);
     std::string out, error;
     endsOrFails([&] {
-        if (!describeModel(bytes, out, error) && error.empty()) __builtin_trap();
+        if (!packtool::describeModel(bytes, out, error) && error.empty()) __builtin_trap();
     });
     for (bool packed : {false, true}) {
         error.clear();
-        if (!describePath(bytes, packed, out, error) && error.empty()) __builtin_trap();
+        if (!packtool::describePath(bytes, packed, out, error) && error.empty()) __builtin_trap();
     }
     return 0;
 }

@@ -9,11 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> in(data, data + size);
     std::vector<uint8_t> wide, back;
     std::string error;
-    if (widenPathKeys(in, wide, error)) {
-        if (!narrowPathKeys(wide, back, error) || back != in) __builtin_trap();
+    if (packtool::widenPathKeys(in, wide, error)) {
+        if (!packtool::narrowPathKeys(wide, back, error) || back != in) __builtin_trap();
     }
-    if (narrowPathKeys(in, back, error)) {
-        if (!widenPathKeys(back, wide, error) || wide.size() != in.size()) __builtin_trap();
+    if (packtool::narrowPathKeys(in, back, error)) {
+        if (!packtool::widenPathKeys(back, wide, error) || wide.size() != in.size()) __builtin_trap();
     }
     return 0;
 }

@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzFile gif, png;
     gif.write(data, size);
     std::string error;
-    gifToPng(gif.path(), png.path(), error);
+    packtool::gifToPng(gif.path(), png.path(), error);
     return 0;
 }

@@ -13,12 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path out = std::filesystem::temp_directory_path() /
                                              ("velmora-verify-fuzz-" + std::to_string(getpid()));
     file.write(data, size);
-    ArchiveIndex index;
+    packtool::ArchiveIndex index;
     std::string error;
     // Writing thousands of files per input would only slow the search down.
-    if (!verifyArchive(file.path(), index, error) || index.entries.size() > 64) return 0;
+    if (!packtool::verifyArchive(file.path(), index, error) || index.entries.size() > 64) return 0;
     std::filesystem::remove_all(out);
-    if (!extractArchive(file.path(), out.string(), error)) __builtin_trap();
+    if (!packtool::extractArchive(file.path(), out.string(), error)) __builtin_trap();
     DataSource source;
     if (endsOrFails([&] { source.open(file.path(), "", 1); })) __builtin_trap();
     std::filesystem::remove_all(out);
