@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -16,7 +17,17 @@ struct PartTimes {
     int frames = 0;
     double totalMs = 0.0;
     double worstMs = 0.0;
+    uint32_t worstAtMs = 0; // show time of the worst step, from the start of the run
+    std::vector<float> stepMs; // every step, for the percentile
 };
+
+// The step time that 99 steps in 100 do not exceed (nearest rank).
+double percentile99(std::vector<float> steps) {
+    if (steps.empty()) return 0.0;
+    const size_t rank = (steps.size() * 99 + 99) / 100 - 1;
+    std::nth_element(steps.begin(), steps.begin() + rank, steps.end());
+    return steps[rank];
+}
 
 struct Timedemo {
     PartTimes parts[kClosingPart + 1];
@@ -31,7 +42,11 @@ void timeStep(int part, double ms) {
     if (part == kClosingPart && times.frames == 0) demo.closingPartStart = tickCount();
     ++times.frames;
     times.totalMs += ms;
-    times.worstMs = std::max(times.worstMs, ms);
+    if (ms > times.worstMs) {
+        times.worstMs = ms;
+        times.worstAtMs = tickCount() - demo.showStart;
+    }
+    times.stepMs.push_back(float(ms));
     if (part == kClosingPart && demo.closingPartMs > 0 &&
         tickCount() - demo.closingPartStart >= demo.closingPartMs)
         quitRequested = 1;
@@ -54,16 +69,17 @@ void printTimedemo() {
     const double showMs = double(tickCount() - demo.showStart);
     std::printf("timedemo: %dx%d, %d frames a second of show time\n", displayWidth(),
                 displayHeight(), displayConfig().fps);
-    std::printf("%-10s %7s %9s %9s   (drawing plus presentation)\n", "part", "frames", "mean ms",
-                "worst ms");
+    std::printf("%-10s %7s %9s %9s %9s %9s   (drawing plus presentation)\n", "part", "frames",
+                "mean ms", "99% ms", "worst ms", "worst at");
     for (int part = 0; part <= kClosingPart; ++part) {
         const PartTimes& t = demo.parts[part];
         const char* name = part == kClosingPart ? "EndPart" : SceneTable[part].name;
         if (t.frames == 0) {
-            std::printf("%-10s %7d %9s %9s\n", name, 0, "-", "-");
+            std::printf("%-10s %7d %9s %9s %9s %9s\n", name, 0, "-", "-", "-", "-");
             continue;
         }
-        std::printf("%-10s %7d %9.3f %9.3f\n", name, t.frames, t.totalMs / t.frames, t.worstMs);
+        std::printf("%-10s %7d %9.3f %9.3f %9.3f %8.2fs\n", name, t.frames, t.totalMs / t.frames,
+                    percentile99(t.stepMs), t.worstMs, t.worstAtMs / 1000.0);
     }
     std::printf("music played along with virtual time (not in the parts' times): %.1f s\n",
                 musicFollowingMs() / 1000.0);

@@ -5,8 +5,9 @@
 //   startTimedemo(closingPartMs)  watch the steps from now on (the scenes start); with
 //                                 closingPartMs > 0 the run ends as Escape would once the
 //                                 closing part has run that long (it has no end of its own)
-//   printTimedemo()               per part: frames, mean and worst ms of drawing plus
-//                                 presentation; then the run's show time against real time
+//   printTimedemo()               per part: frames, mean, 99th percentile and worst ms of
+//                                 drawing plus presentation, and the show time of the worst
+//                                 step; then the run's show time against real time
 #include <cstdint>
 
 void startTimedemo(uint32_t closingPartMs);
