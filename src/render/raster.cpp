@@ -1,69 +1,266 @@
-// The fast span rasterizers. State is set once per triangle and span; the pixel loops are a few
-// integer additions per pixel. A span that crosses the buffer's left or right side runs the
-// same loop with a column check per pixel.
+// The fast span rasterizers. They compute exactly what their plain twins compute, with the work
+// rearranged:
+// - An edge keeps x, 1/z, u and v in the four lanes of one SSE register; one packed division
+//   gives the four per-row steps and one packed addition steps them. Each lane performs the
+//   same single-precision operations, in the same order, as the twin's scalar code, so every
+//   value has the same bits (the build forbids contracting a multiply and an add).
+// - Per-triangle values (the texture steps of the affine mappers) are formed once, not per row.
+// - Pixels go four at a time: the texel indices in SSE lanes, the depth test as a packed
+//   comparison, and the stores selected by its mask instead of a branch per pixel. The part of
+//   the last group of four that lies past the span is read and written back unchanged.
+// - A span that crosses the buffer's left or right side runs a plain loop with a column check.
 #include "render/raster.h"
 #include "render/raster_setup.h"
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+RasterState rasterState;
+
+#if !defined(__SSE2__)
+#error "the fast rasterizers need SSE2 (every x86-64 processor has it)"
 #endif
+
+#include <emmintrin.h>
 
 using namespace raster_detail;
 
-RasterState rasterState;
-
 namespace {
 
-// Texels of an undepth-tested run, four at a time: U and V of pixel k are u + k·du and
-// v + k·dv in 32-bit wrap-around, exactly what k additions give, so four lanes step by 4·du.
-// Returns the number of pixels drawn (a multiple of four); the caller draws the rest.
-inline int32_t texelQuads(uint8_t* dst, const uint8_t* texture, int32_t count, uint32_t u,
-                          uint32_t v, uint32_t du, uint32_t dv) {
-#if defined(__SSE2__)
-    const int32_t quads = count & ~3;
-    __m128i lu = _mm_setr_epi32(int(u), int(u + du), int(u + 2 * du), int(u + 3 * du));
-    __m128i lv = _mm_setr_epi32(int(v), int(v + dv), int(v + 2 * dv), int(v + 3 * dv));
-    const __m128i su = _mm_set1_epi32(int(4 * du)), sv = _mm_set1_epi32(int(4 * dv));
-    const __m128i rowMask = _mm_set1_epi32(0xFF00), columnMask = _mm_set1_epi32(0xFF);
-    alignas(16) uint32_t index[4];
-    for (int32_t k = 0; k < quads; k += 4) {
-        const __m128i row = _mm_and_si128(_mm_srli_epi32(lv, 8), rowMask);
-        const __m128i column = _mm_and_si128(_mm_srli_epi32(lu, 16), columnMask);
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_or_si128(row, column));
-        dst[k] = texture[index[0]];
-        dst[k + 1] = texture[index[1]];
-        dst[k + 2] = texture[index[2]];
-        dst[k + 3] = texture[index[3]];
-        lu = _mm_add_epi32(lu, su);
-        lv = _mm_add_epi32(lv, sv);
-    }
-    return quads;
-#else
-    return 0;
-#endif
+// ceilToInt on four lanes, with the same results: INT32_MIN out of range or for NaN, which is
+// what the truncating conversion gives there.
+inline __m128i ceil4(__m128 value) {
+    const __m128i t = _mm_cvttps_epi32(value); // toward zero
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(t), value));
+    const __m128i invalid = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN));
+    return _mm_sub_epi32(t, _mm_andnot_si128(invalid, below)); // t + 1 where t < value
 }
 
-// count pixels from buffer index i (column x) on: U, V are 16.16 and step by du, dv; the depth
-// value z steps by dz whether the pixel is drawn or not.
-template <Pixel P, bool Guarded>
-inline void texelRun(int32_t i, int32_t x, int32_t count, float z, float dz, uint32_t u, uint32_t v,
-                     uint32_t du, uint32_t dv) {
-    const RasterState& r = rasterState;
-    uint8_t* const colour = r.colour;
-    float* const depth = r.depth;
-    const uint8_t* const texture = r.currentTexture;
-    const uint8_t* const table = r.blendTable;
-    const uint32_t width = uint32_t(r.width);
-    if constexpr (P == Pixel::Plain && !Guarded) {
-        const int32_t done = texelQuads(colour + i, texture, count, u, v, du, dv);
-        i += done, x += done, count -= done;
-        u += uint32_t(done) * du, v += uint32_t(done) * dv;
+template <int K> inline float lane(__m128 v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K)));
+}
+template <int K> inline int32_t lane(__m128i v) {
+    return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K)));
+}
+
+// The lanes of a vertex: x, 1/z, u, v (lane 0 only carries x).
+inline __m128 lanes(const ScreenVertex& p) {
+    return _mm_setr_ps(p.x, p.z, p.u, p.v);
+}
+
+// An edge from its upper end P to its lower end Q, as EdgeStepper: x in lane 0 and, when the
+// member interpolates attributes, 1/z, u, v times 65536 in lanes 1..3.
+struct Edge {
+    int32_t row = 0, rows = 0;
+    __m128 at = _mm_setzero_ps(), step = _mm_setzero_ps();
+};
+
+template <bool Attributes> Edge makeEdge(const ScreenVertex& p, const ScreenVertex& q) {
+    Edge e;
+    e.row = ceilToInt(p.y);
+    e.rows = ceilToInt(q.y) - e.row;
+    if (e.rows <= 0) return e; // never drawn; spares a division by zero
+    const float dy = q.y - p.y;
+    const float prestep = float(e.row) - p.y;
+    if constexpr (Attributes) {
+        // x step = (Q.x - P.x) / dy, x = P.x + prestep * x step; a step = (Q.a - P.a) / dy
+        // * 65536, a = (P.a + prestep * (Q.a - P.a) / dy) * 65536. Lane 0 is scaled by 1.
+        const __m128 scale = _mm_setr_ps(1.0f, 65536.0f, 65536.0f, 65536.0f);
+        const __m128 from = lanes(p);
+        const __m128 d = _mm_div_ps(_mm_sub_ps(lanes(q), from), _mm_set1_ps(dy));
+        e.at = _mm_mul_ps(_mm_add_ps(from, _mm_mul_ps(_mm_set1_ps(prestep), d)), scale);
+        e.step = _mm_mul_ps(d, scale);
+    } else {
+        const float xStep = (q.x - p.x) / dy;
+        e.at = _mm_set_ss(p.x + prestep * xStep);
+        e.step = _mm_set_ss(xStep);
     }
-    for (const int32_t end = i + count; i < end; ++i, ++x) {
+    return e;
+}
+
+// A triangle after the shared set-up: its edges, the side of the long edge, the first row and
+// (textured members) the per-pixel gradients of 1/z, u, v times 65536 in lanes 1..3.
+struct Triangle {
+    Edge longEdge, shortEdges[2];
+    bool longLeft = false;
+    int32_t firstRow = 0;
+    __m128 gradient = _mm_setzero_ps();
+};
+
+// The set-up of walkTriangle; false when nothing is drawn.
+template <bool Textured>
+bool setUp(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Triangle& t) {
+    if (!usable(a) || !usable(b) || !usable(c)) return false;
+    const ScreenVertex* v0 = &a;
+    const ScreenVertex* v1 = &b;
+    const ScreenVertex* v2 = &c;
+    int32_t y0 = ceilToInt(a.y), y1 = ceilToInt(b.y), y2 = ceilToInt(c.y);
+    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
+    if (y2 < y1) std::swap(v1, v2), std::swap(y1, y2);
+    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
+    if (y0 == y2) return false;
+    if constexpr (Textured) {
+        const float den = (v1->x - v2->x) * (v0->y - v2->y) - (v0->x - v2->x) * (v1->y - v2->y);
+        if (ceilToInt(den) == 0) return false; // degenerate
+        const __m128 s = _mm_set1_ps(65536.0f / den);
+        const __m128 a0 = lanes(*v0), a1 = lanes(*v1), a2 = lanes(*v2);
+        const __m128 d02 = _mm_set1_ps(v0->y - v2->y), d12 = _mm_set1_ps(v1->y - v2->y);
+        // ((a1 - a2)(y0 - y2) - (a0 - a2)(y1 - y2)) * s
+        t.gradient = _mm_mul_ps(
+            _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(a1, a2), d02), _mm_mul_ps(_mm_sub_ps(a0, a2), d12)),
+            s);
+    }
+    const int32_t side =
+        ceilToInt((v2->x - v0->x) * (v1->y - v0->y) - (v1->x - v0->x) * (v2->y - v0->y));
+    t.longLeft = side < 0;
+    t.longEdge = makeEdge<Textured>(*v0, *v2);
+    t.shortEdges[0] = makeEdge<Textured>(*v0, *v1);
+    t.shortEdges[1] = makeEdge<Textured>(*v1, *v2);
+    t.firstRow = y0;
+    return true;
+}
+
+// The rows of walkTriangle: span(row, start, end, left, right) for every row inside the bound
+// buffer with a non-empty span, left and right being the edges' lanes at that row.
+template <class Span> void walkRows(Triangle& t, Span&& span) {
+    const int32_t height = rasterState.height;
+    int32_t row = t.firstRow;
+    for (Edge& shortEdge : t.shortEdges) {
+        Edge& left = t.longLeft ? t.longEdge : shortEdge;
+        Edge& right = t.longLeft ? shortEdge : t.longEdge;
+        for (; shortEdge.rows > 0; --shortEdge.rows, ++row) {
+            if (row >= height) return;
+            if (row >= 0) {
+                const __m128i ends = ceil4(_mm_unpacklo_ps(left.at, right.at));
+                const int32_t start = _mm_cvtsi128_si32(ends), end = lane<1>(ends);
+                if (end - start > 0) span(row, start, end, left.at, right.at);
+            }
+            left.at = _mm_add_ps(left.at, left.step);
+            right.at = _mm_add_ps(right.at, right.step);
+        }
+    }
+}
+
+// Byte masks of the first k pixels of a group of four, and of the lanes of a 4-bit mask.
+constexpr uint32_t kFirstPixels[5] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
+constexpr uint32_t kLaneBytes[16] = {
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
+
+inline uint32_t load4(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+inline void store4(uint8_t* p, uint32_t w) {
+    std::memcpy(p, &w, 4);
+}
+
+// U and V of four consecutive pixels: u + k·du for k = 0..3 in 32-bit wrap-around, exactly what
+// k additions give.
+struct Coords {
+    __m128i u, v, du4, dv4;
+    Coords(uint32_t u0, uint32_t v0, uint32_t du, uint32_t dv)
+        : u(_mm_setr_epi32(int(u0), int(u0 + du), int(u0 + 2 * du), int(u0 + 3 * du))),
+          v(_mm_setr_epi32(int(v0), int(v0 + dv), int(v0 + 2 * dv), int(v0 + 3 * dv))),
+          du4(_mm_set1_epi32(int(4 * du))), dv4(_mm_set1_epi32(int(4 * dv))) {}
+    // The four texels, the first pixel in the low byte; then steps four pixels on.
+    uint32_t texels(const uint8_t* texture) {
+        const __m128i index =
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xFF00)),
+                         _mm_and_si128(_mm_srli_epi32(u, 16), _mm_set1_epi32(0xFF)));
+        u = _mm_add_epi32(u, du4);
+        v = _mm_add_epi32(v, dv4);
+        const uint64_t lo = uint64_t(_mm_cvtsi128_si64(index));
+        const uint64_t hi = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+        return uint32_t(texture[uint32_t(lo)]) | uint32_t(texture[lo >> 32]) << 8 |
+               uint32_t(texture[uint32_t(hi)]) << 16 | uint32_t(texture[hi >> 32]) << 24;
+    }
+};
+
+// table[p][t] for the four bytes of old (p) and t.
+inline uint32_t blend4(const uint8_t* table, uint32_t old, uint32_t t) {
+    uint32_t out = 0;
+    for (int k = 0; k < 32; k += 8)
+        out |= uint32_t(table[((old >> k) & 255u) * 256u + ((t >> k) & 255u)]) << k;
+    return out;
+}
+
+// Where a span may touch its last group of four whole: the buffer has room up to there.
+inline bool roomForGroups(int32_t i, int32_t n) {
+    return int64_t(i) + ((n + 3) & ~3) <= int64_t(rasterState.width) * rasterState.height;
+}
+
+// A run of n pixels from buffer index i, all inside the buffer, undepth-tested.
+inline void plainRun(int32_t i, int32_t n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    uint8_t* dst = rasterState.colour + i;
+    const uint8_t* texture = rasterState.currentTexture;
+    Coords uv(u, v, du, dv);
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        store4(dst + k, uv.texels(texture));
+    const int32_t rest = n - k;
+    if (rest == 0) return;
+    if (roomForGroups(i, n)) {
+        const uint32_t keep = kFirstPixels[rest];
+        store4(dst + k, (uv.texels(texture) & keep) | (load4(dst + k) & ~keep));
+        return;
+    }
+    u += uint32_t(k) * du, v += uint32_t(k) * dv;
+    for (; k < n; ++k, u += du, v += dv)
+        dst[k] = texel(texture, u, v);
+}
+
+// A run of n depth-tested pixels from buffer index i, all inside the buffer. depths(k) gives the
+// depth values of pixels k..k+3, called for k = 0, 4, 8, ... in order.
+template <Pixel P, class Depths>
+inline void depthRun(int32_t i, int32_t n, Depths&& depths, uint32_t u, uint32_t v, uint32_t du,
+                     uint32_t dv) {
+    const RasterState& r = rasterState;
+    uint8_t* dst = r.colour + i;
+    float* depth = r.depth + i;
+    const uint8_t* texture = r.currentTexture;
+    if (!roomForGroups(i, n)) { // the last pixels of the buffer: one at a time
+        alignas(16) float z[4];
+        for (int32_t k = 0; k < n; ++k, u += du, v += dv) {
+            if (k % 4 == 0) _mm_store_ps(z, depths(k));
+            if (z[k % 4] > depth[k]) { // strict: an equal value does not draw
+                depth[k] = z[k % 4];
+                const uint8_t t = texel(texture, u, v);
+                dst[k] = P == Pixel::Depth ? t : r.blendTable[dst[k] * 256u + t];
+            }
+        }
+        return;
+    }
+    Coords uv(u, v, du, dv);
+    for (int32_t k = 0; k < n; k += 4) {
+        const __m128 z = depths(k), old = _mm_loadu_ps(depth + k);
+        const __m128 inside = // the lanes of the run
+            _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(n - k), _mm_setr_epi32(0, 1, 2, 3)));
+        // strict: an equal value does not draw
+        const __m128 pass = _mm_and_ps(_mm_cmpgt_ps(z, old), inside);
+        _mm_storeu_ps(depth + k, _mm_or_ps(_mm_and_ps(pass, z), _mm_andnot_ps(pass, old)));
+        const uint32_t keep = kLaneBytes[_mm_movemask_ps(pass)];
+        const uint32_t was = load4(dst + k), t = uv.texels(texture);
+        const uint32_t now = P == Pixel::Depth ? t : blend4(r.blendTable, was, t);
+        store4(dst + k, (now & keep) | (was & ~keep));
+    }
+}
+
+// One pixel after the other: a span (or run) that crosses the buffer's left or right side, with a
+// column check per pixel (Guarded), and the perspective depth runs, whose depth test branches
+// are cheaper than the masked groups at runs of 16 pixels and less.
+template <Pixel P, bool Guarded>
+void pixelLoop(int32_t i, int32_t x, int32_t n, float z, float dz, uint32_t u, uint32_t v,
+               uint32_t du, uint32_t dv) {
+    // Copies of the bound state: a byte store could otherwise alias it.
+    uint8_t* const colour = rasterState.colour;
+    float* const depth = rasterState.depth;
+    const uint8_t* const texture = rasterState.currentTexture;
+    const uint8_t* const table = rasterState.blendTable;
+    const uint32_t width = uint32_t(rasterState.width);
+    for (const int32_t end = i + n; i < end; ++i, ++x, u += du, v += dv) {
         if (!Guarded || uint32_t(x) < width) {
-            const uint8_t t = texture[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
+            const uint8_t t = texel(texture, u, v);
             if constexpr (P == Pixel::Plain) {
                 colour[i] = t;
             } else if (z > depth[i]) { // strict: an equal value does not draw
@@ -72,39 +269,61 @@ inline void texelRun(int32_t i, int32_t x, int32_t count, float z, float dz, uin
             }
         }
         if constexpr (P != Pixel::Plain) z += dz;
-        u += du;
-        v += dv;
     }
 }
 
-// Byte (odd length), 16-bit word (bit 1 of the length), then the whole 32-bit words of the
-// colour; memset writes those words' bytes with the widest stores the machine has.
+// n bytes of colour c, the same bytes as the byte, word and 32-bit words of the colour: 16-byte
+// stores, the first and last ones unaligned and overlapping the middle ones.
 inline void fillSpan(uint8_t* p, int32_t n, uint8_t c) {
-    if (n & 1) *p++ = c;
-    if (n & 2) {
-        const uint16_t w = uint16_t(c * 0x0101u);
-        std::memcpy(p, &w, 2);
-        p += 2;
+    if (n < 16) {
+        const uint64_t c8 = c * 0x0101010101010101ull;
+        if (n >= 4) {
+            const size_t w = n >= 8 ? 8 : 4;
+            std::memcpy(p, &c8, w);
+            std::memcpy(p + n - w, &c8, w);
+        } else {
+            p[0] = c, p[n / 2] = c, p[n - 1] = c; // n = 1..3
+        }
+        return;
     }
-    std::memset(p, c, size_t(n & ~3));
+    const __m128i c16 = _mm_set1_epi8(char(c));
+    const auto store = [c16](uint8_t* at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), c16);
+    };
+    uint8_t* const last = p + n - 16;
+    store(p), store(last); // 16..32 bytes
+    if (n <= 32) return;
+    store(p + 16), store(last - 16); // ..64 bytes
+    if (n <= 64) return;
+    store(p + 32), store(p + 48), store(last - 32), store(last - 48); // the first and last 64
+    // The middle in aligned blocks of 64 bytes, as long as a block starts before the last 64.
+    auto* q = reinterpret_cast<__m128i*>((reinterpret_cast<uintptr_t>(p) + 64) & ~uintptr_t(15));
+    for (; reinterpret_cast<uint8_t*>(q) < last - 48; q += 4) {
+        _mm_store_si128(q, c16), _mm_store_si128(q + 1, c16);
+        _mm_store_si128(q + 2, c16), _mm_store_si128(q + 3, c16);
+    }
 }
 
 template <bool Blend>
 void flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     const RasterState& r = rasterState;
     if (!r.colour || (Blend && !r.blendTable)) return;
-    const uint8_t colour = r.currentColour;
-    walkTriangle<0, 0, false, false>(a, b, c, nullptr, [&](const SpanEdges<0>& s) {
-        const int32_t start = s.start < 0 ? 0 : s.start;
-        const int32_t end = s.end > r.width ? r.width : s.end;
+    Triangle t;
+    if (!setUp<false>(a, b, c, t)) return;
+    uint8_t* const colour = r.colour;
+    const int32_t width = r.width;
+    const uint8_t face = r.currentColour;
+    const uint8_t* const row = r.blendTable + face * 256; // the face colour selects the row
+    walkRows(t, [&](int32_t y, int32_t start, int32_t end, __m128, __m128) {
+        if (start < 0) start = 0;
+        if (end > width) end = width;
         if (end <= start) return;
-        uint8_t* p = r.colour + s.row * r.width + start;
+        uint8_t* p = colour + y * width + start;
         if constexpr (Blend) {
-            const uint8_t* row = r.blendTable + colour * 256; // the face colour selects the row
             for (uint8_t* e = p + (end - start); p < e; ++p)
                 *p = row[*p];
         } else {
-            fillSpan(p, end - start, colour);
+            fillSpan(p, end - start, face);
         }
     });
 }
@@ -112,70 +331,110 @@ void flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
 template <Pixel P>
 void affine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     if (!texturedReady<P>()) return;
-    using L = AffineLayout<P>;
-    constexpr int First = L::First, N = L::N, IU = L::IU, IV = L::IV;
-    float d[N];
+    Triangle t;
+    if (!setUp<true>(a, b, c, t)) return;
+    const __m128 d = t.gradient;
+    const __m128i steps = ceil4(d);
+    const uint32_t du = uint32_t(lane<2>(steps)), dv = uint32_t(lane<3>(steps)); // 16.16
+    const float dz = lane<1>(d);
     const int32_t width = rasterState.width;
-    walkTriangle<First, N, true, false>(a, b, c, d, [&](const SpanEdges<N>& s) {
-        const float px = spanPrestep(s);
-        const uint32_t u = uint32_t(ceilToInt(s.left.a[IU] + px * d[IU])); // 16.16
-        const uint32_t v = uint32_t(ceilToInt(s.left.a[IV] + px * d[IV]));
-        const uint32_t du = uint32_t(ceilToInt(d[IU])), dv = uint32_t(ceilToInt(d[IV]));
-        const float z = P == Pixel::Plain ? 0.0f : s.left.a[0] + px * d[0];
-        const float dz = P == Pixel::Plain ? 0.0f : d[0];
-        const int32_t i = s.row * width + s.start, n = s.end - s.start;
-        if (s.start >= 0 && s.end <= width)
-            texelRun<P, false>(i, s.start, n, z, dz, u, v, du, dv);
-        else
-            texelRun<P, true>(i, s.start, n, z, dz, u, v, du, dv);
+    walkRows(t, [&](int32_t row, int32_t start, int32_t end, __m128 left, __m128) {
+        // Start values: the left edge's value plus px steps, px = ceil(left x) - left x.
+        const __m128 px = _mm_set1_ps(float(start) - _mm_cvtss_f32(left));
+        const __m128 at = _mm_add_ps(left, _mm_mul_ps(px, d));
+        const __m128i fixed = ceil4(at);
+        const uint32_t u = uint32_t(lane<2>(fixed)), v = uint32_t(lane<3>(fixed));
+        const float z = lane<1>(at);
+        const int32_t i = row * width + start, n = end - start;
+        if (start < 0 || end > width) {
+            pixelLoop<P, true>(i, start, n, z, dz, u, v, du, dv);
+        } else if constexpr (P == Pixel::Plain) {
+            plainRun(i, n, u, v, du, dv);
+        } else {
+            float chained = z; // z, z + dz, (z + dz) + dz, ...: the plain loop's additions
+            const auto depths = [&chained, dz](int32_t) {
+                const float z1 = chained + dz, z2 = z1 + dz, z3 = z2 + dz;
+                const __m128 group = _mm_setr_ps(chained, z1, z2, z3);
+                chained = z3 + dz;
+                return group;
+            };
+            depthRun<P>(i, n, depths, u, v, du, dv);
+        }
     });
+}
+
+// The fixed-point start and steps of a run from the true coordinates at its two ends (us, vs and
+// ue, ve in lanes 2, 3): ceil of us·65536, vs·65536, (ue - us)·scale, (ve - vs)·scale.
+inline __m128i runFixedPoint(__m128 from, __m128 to, float scale) {
+    const __m128 s = _mm_shuffle_ps(from, from, _MM_SHUFFLE(3, 2, 3, 2)); // us vs us vs
+    const __m128 e = _mm_shuffle_ps(to, to, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m128 values = _mm_shuffle_ps(s, _mm_sub_ps(e, s), _MM_SHUFFLE(1, 0, 1, 0));
+    return ceil4(_mm_mul_ps(values, _mm_setr_ps(65536.0f, 65536.0f, scale, scale)));
+}
+
+// One run of a perspective span: f holds the fixed-point U, V and their steps in lanes 0..3.
+template <Pixel P, bool Guarded>
+inline void perspectiveRun(int32_t i, int32_t x, int32_t n, float z, float dz, __m128i f) {
+    const uint32_t u = uint32_t(_mm_cvtsi128_si32(f)), v = uint32_t(lane<1>(f)),
+                   du = uint32_t(lane<2>(f)), dv = uint32_t(lane<3>(f));
+    if constexpr (P == Pixel::Plain && !Guarded)
+        plainRun(i, n, u, v, du, dv);
+    else
+        pixelLoop<P, Guarded>(i, x, n, z, dz, u, v, du, dv);
 }
 
 // One span of the perspective mappers: full runs of Run pixels divided at both ends, then a
 // last run of 1..Run pixels that ends at the right edge and takes its step from recip.
 template <int Run, Pixel P, bool Guarded>
-void perspectiveSpan(const SpanEdges<3>& s, const float* d) {
-    const float px = spanPrestep(s);
-    const int32_t n = s.end - s.start;
+void perspectiveSpan(int32_t row, int32_t start, int32_t end, __m128 left, __m128 right, __m128 d) {
+    const float px = float(start) - _mm_cvtss_f32(left);
+    const int32_t n = end - start;
     int32_t full = n / Run, rest = n % Run;
     if (rest == 0) --full, rest = Run;
-    const float runZ = float(Run) * d[0], runU = float(Run) * d[1], runV = float(Run) * d[2];
     constexpr float kRunScale = 65536.0f / float(Run);
-    float z0 = s.left.a[0] + px * d[0];
-    const float u0 = s.left.a[1] + px * d[1], v0 = s.left.a[2] + px * d[2];
-    float us = u0 / z0, vs = v0 / z0;
-    float z1 = z0 + runZ, u1 = u0 + runU, v1 = v0 + runV;
-    int32_t i = s.row * rasterState.width + s.start, x = s.start;
+    const __m128 runStep = _mm_mul_ps(_mm_set1_ps(float(Run)), d); // Run·d of 1/z, u, v
+    // Lanes 1..3: Z0, U0, V0 at the first pixel, then Z1, U1, V1 at the end of the first run.
+    const __m128 at0 = _mm_add_ps(left, _mm_mul_ps(_mm_set1_ps(px), d));
+    __m128 at1 = _mm_add_ps(at0, runStep);
+    float z0 = lane<1>(at0);
+    // us, vs = U0 / Z0, V0 / Z0 in lanes 2, 3.
+    __m128 uvs = _mm_div_ps(at0, _mm_shuffle_ps(at0, at0, _MM_SHUFFLE(1, 1, 1, 1)));
+    const float dz = lane<1>(d);
+    int32_t i = row * rasterState.width + start, x = start;
     for (; full > 0; --full, i += Run, x += Run) {
-        const float ue = u1 / z1, ve = v1 / z1;
-        texelRun<P, Guarded>(i, x, Run, z0, d[0], uint32_t(ceilToInt(us * 65536.0f)),
-                             uint32_t(ceilToInt(vs * 65536.0f)),
-                             uint32_t(ceilToInt((ue - us) * kRunScale)),
-                             uint32_t(ceilToInt((ve - vs) * kRunScale)));
-        us = ue, vs = ve, z0 = z1;
-        z1 += runZ, u1 += runU, v1 += runV;
+        // ue, ve = U1 / Z1, V1 / Z1 in lanes 2, 3
+        const __m128 uve = _mm_div_ps(at1, _mm_shuffle_ps(at1, at1, _MM_SHUFFLE(1, 1, 1, 1)));
+        perspectiveRun<P, Guarded>(i, x, Run, z0, dz, runFixedPoint(uvs, uve, kRunScale));
+        uvs = uve;
+        z0 = lane<1>(at1);
+        at1 = _mm_add_ps(at1, runStep);
     }
-    uint32_t du = 0, dv = 0;
+    __m128i f;
     if (rest > 1) {
-        const float ze = s.right.a[0] - d[0] + px * d[0];
-        const float ue = (s.right.a[1] - d[1]) / ze, ve = (s.right.a[2] - d[2]) / ze;
-        du = uint32_t(ceilToInt((ue - us) * rasterState.recip[rest - 1]));
-        dv = uint32_t(ceilToInt((ve - vs) * rasterState.recip[rest - 1]));
+        // Ze = zR - d_z + px·d_z; ue, ve = (uR - d_u) / Ze, (vR - d_v) / Ze
+        const __m128 ends = _mm_sub_ps(right, d);
+        const float ze = lane<1>(ends) + px * dz;
+        const __m128 uve = _mm_div_ps(ends, _mm_set1_ps(ze));
+        f = runFixedPoint(uvs, uve, rasterState.recip[rest - 1]);
+    } else {
+        f = runFixedPoint(uvs, uvs, 0.0f);
+        f = _mm_unpacklo_epi64(f, _mm_setzero_si128()); // one pixel: no steps
     }
-    texelRun<P, Guarded>(i, x, rest, z0, d[0], uint32_t(ceilToInt(us * 65536.0f)),
-                         uint32_t(ceilToInt(vs * 65536.0f)), du, dv);
+    perspectiveRun<P, Guarded>(i, x, rest, z0, dz, f);
 }
 
 template <int Run, Pixel P>
 void perspective(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     if (!texturedReady<P>()) return;
-    float d[3];
+    Triangle t;
+    if (!setUp<true>(a, b, c, t)) return;
+    const __m128 d = t.gradient;
     const int32_t width = rasterState.width;
-    walkTriangle<2, 3, true, true>(a, b, c, d, [&](const SpanEdges<3>& s) {
-        if (s.start >= 0 && s.end <= width)
-            perspectiveSpan<Run, P, false>(s, d);
+    walkRows(t, [&](int32_t row, int32_t start, int32_t end, __m128 left, __m128 right) {
+        if (start >= 0 && end <= width)
+            perspectiveSpan<Run, P, false>(row, start, end, left, right, d);
         else
-            perspectiveSpan<Run, P, true>(s, d);
+            perspectiveSpan<Run, P, true>(row, start, end, left, right, d);
     });
 }
 
