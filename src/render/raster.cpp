@@ -120,24 +120,35 @@ bool setUp(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, 
 }
 
 // The rows of walkTriangle: span(row, start, end, left, right) for every row inside the bound
-// buffer with a non-empty span, left and right being the edges' lanes at that row.
-template <class Span> void walkRows(Triangle& t, Span&& span) {
+// buffer with a non-empty span, left and right being the edges' lanes at that row. The edges
+// live in registers; the loop is written once for each side of the long edge.
+template <bool LongLeft, class Span> void walkHalves(const Triangle& t, Span& span) {
     const int32_t height = rasterState.height;
     int32_t row = t.firstRow;
-    for (Edge& shortEdge : t.shortEdges) {
-        Edge& left = t.longLeft ? t.longEdge : shortEdge;
-        Edge& right = t.longLeft ? shortEdge : t.longEdge;
-        for (; shortEdge.rows > 0; --shortEdge.rows, ++row) {
+    __m128 longAt = t.longEdge.at;
+    const __m128 longStep = t.longEdge.step;
+    for (const Edge& shortEdge : t.shortEdges) {
+        __m128 shortAt = shortEdge.at;
+        const __m128 shortStep = shortEdge.step;
+        for (int32_t rows = shortEdge.rows; rows > 0; --rows, ++row) {
             if (row >= height) return;
+            const __m128 left = LongLeft ? longAt : shortAt, right = LongLeft ? shortAt : longAt;
             if (row >= 0) {
-                const __m128i ends = ceil4(_mm_unpacklo_ps(left.at, right.at));
+                const __m128i ends = ceil4(_mm_unpacklo_ps(left, right));
                 const int32_t start = _mm_cvtsi128_si32(ends), end = lane<1>(ends);
-                if (end - start > 0) span(row, start, end, left.at, right.at);
+                if (end - start > 0) span(row, start, end, left, right);
             }
-            left.at = _mm_add_ps(left.at, left.step);
-            right.at = _mm_add_ps(right.at, right.step);
+            longAt = _mm_add_ps(longAt, longStep);
+            shortAt = _mm_add_ps(shortAt, shortStep);
         }
     }
+}
+
+template <class Span> void walkRows(const Triangle& t, Span&& span) {
+    if (t.longLeft)
+        walkHalves<true>(t, span);
+    else
+        walkHalves<false>(t, span);
 }
 
 // Byte masks of the first k pixels of a group of four, and of the lanes of a 4-bit mask.
@@ -155,21 +166,33 @@ inline void store4(uint8_t* p, uint32_t w) {
     std::memcpy(p, &w, 4);
 }
 
-// U and V of four consecutive pixels: u + k·du for k = 0..3 in 32-bit wrap-around, exactly what
-// k additions give.
+// The texture steps of a run or span: du, dv per pixel (16.16), k·du and k·dv in lane k, and
+// their steps over four pixels. Pixel k of a run reads u + k·du, v + k·dv in 32-bit wrap-around,
+// exactly what k additions give.
+struct Steps {
+    uint32_t du, dv;
+    __m128i laneU, laneV, du4, dv4;
+    Steps(uint32_t stepU, uint32_t stepV)
+        : du(stepU), dv(stepV),
+          laneU(_mm_setr_epi32(0, int(stepU), int(2 * stepU), int(3 * stepU))),
+          laneV(_mm_setr_epi32(0, int(stepV), int(2 * stepV), int(3 * stepV))),
+          du4(_mm_set1_epi32(int(4 * stepU))), dv4(_mm_set1_epi32(int(4 * stepV))) {}
+};
+
+// U and V of four consecutive pixels.
 struct Coords {
-    __m128i u, v, du4, dv4;
-    Coords(uint32_t u0, uint32_t v0, uint32_t du, uint32_t dv)
-        : u(_mm_setr_epi32(int(u0), int(u0 + du), int(u0 + 2 * du), int(u0 + 3 * du))),
-          v(_mm_setr_epi32(int(v0), int(v0 + dv), int(v0 + 2 * dv), int(v0 + 3 * dv))),
-          du4(_mm_set1_epi32(int(4 * du))), dv4(_mm_set1_epi32(int(4 * dv))) {}
+    __m128i u, v;
+    const Steps& steps;
+    Coords(uint32_t u0, uint32_t v0, const Steps& s)
+        : u(_mm_add_epi32(_mm_set1_epi32(int(u0)), s.laneU)),
+          v(_mm_add_epi32(_mm_set1_epi32(int(v0)), s.laneV)), steps(s) {}
     // The four texels, the first pixel in the low byte; then steps four pixels on.
     uint32_t texels(const uint8_t* texture) {
         const __m128i index =
             _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xFF00)),
                          _mm_and_si128(_mm_srli_epi32(u, 16), _mm_set1_epi32(0xFF)));
-        u = _mm_add_epi32(u, du4);
-        v = _mm_add_epi32(v, dv4);
+        u = _mm_add_epi32(u, steps.du4);
+        v = _mm_add_epi32(v, steps.dv4);
         const uint64_t lo = uint64_t(_mm_cvtsi128_si64(index));
         const uint64_t hi = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
         return uint32_t(texture[uint32_t(lo)]) | uint32_t(texture[lo >> 32]) << 8 |
@@ -191,10 +214,10 @@ inline bool roomForGroups(int32_t i, int32_t n) {
 }
 
 // A run of n pixels from buffer index i, all inside the buffer, undepth-tested.
-inline void plainRun(int32_t i, int32_t n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+inline void plainRun(int32_t i, int32_t n, uint32_t u, uint32_t v, const Steps& steps) {
     uint8_t* dst = rasterState.colour + i;
     const uint8_t* texture = rasterState.currentTexture;
-    Coords uv(u, v, du, dv);
+    Coords uv(u, v, steps);
     int32_t k = 0;
     for (; k + 4 <= n; k += 4)
         store4(dst + k, uv.texels(texture));
@@ -205,23 +228,23 @@ inline void plainRun(int32_t i, int32_t n, uint32_t u, uint32_t v, uint32_t du, 
         store4(dst + k, (uv.texels(texture) & keep) | (load4(dst + k) & ~keep));
         return;
     }
-    u += uint32_t(k) * du, v += uint32_t(k) * dv;
-    for (; k < n; ++k, u += du, v += dv)
+    u += uint32_t(k) * steps.du, v += uint32_t(k) * steps.dv;
+    for (; k < n; ++k, u += steps.du, v += steps.dv)
         dst[k] = texel(texture, u, v);
 }
 
 // A run of n depth-tested pixels from buffer index i, all inside the buffer. depths(k) gives the
 // depth values of pixels k..k+3, called for k = 0, 4, 8, ... in order.
 template <Pixel P, class Depths>
-inline void depthRun(int32_t i, int32_t n, Depths&& depths, uint32_t u, uint32_t v, uint32_t du,
-                     uint32_t dv) {
+inline void depthRun(int32_t i, int32_t n, Depths&& depths, uint32_t u, uint32_t v,
+                     const Steps& steps) {
     const RasterState& r = rasterState;
     uint8_t* dst = r.colour + i;
     float* depth = r.depth + i;
     const uint8_t* texture = r.currentTexture;
     if (!roomForGroups(i, n)) { // the last pixels of the buffer: one at a time
         alignas(16) float z[4];
-        for (int32_t k = 0; k < n; ++k, u += du, v += dv) {
+        for (int32_t k = 0; k < n; ++k, u += steps.du, v += steps.dv) {
             if (k % 4 == 0) _mm_store_ps(z, depths(k));
             if (z[k % 4] > depth[k]) { // strict: an equal value does not draw
                 depth[k] = z[k % 4];
@@ -231,7 +254,7 @@ inline void depthRun(int32_t i, int32_t n, Depths&& depths, uint32_t u, uint32_t
         }
         return;
     }
-    Coords uv(u, v, du, dv);
+    Coords uv(u, v, steps);
     for (int32_t k = 0; k < n; k += 4) {
         const __m128 z = depths(k), old = _mm_loadu_ps(depth + k);
         const __m128 inside = // the lanes of the run
@@ -334,8 +357,9 @@ void affine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
     Triangle t;
     if (!setUp<true>(a, b, c, t)) return;
     const __m128 d = t.gradient;
-    const __m128i steps = ceil4(d);
-    const uint32_t du = uint32_t(lane<2>(steps)), dv = uint32_t(lane<3>(steps)); // 16.16
+    const __m128i fixedSteps = ceil4(d);
+    const uint32_t du = uint32_t(lane<2>(fixedSteps)), dv = uint32_t(lane<3>(fixedSteps)); // 16.16
+    const Steps steps(du, dv);
     const float dz = lane<1>(d);
     const int32_t width = rasterState.width;
     walkRows(t, [&](int32_t row, int32_t start, int32_t end, __m128 left, __m128) {
@@ -349,7 +373,7 @@ void affine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
         if (start < 0 || end > width) {
             pixelLoop<P, true>(i, start, n, z, dz, u, v, du, dv);
         } else if constexpr (P == Pixel::Plain) {
-            plainRun(i, n, u, v, du, dv);
+            plainRun(i, n, u, v, steps);
         } else {
             float chained = z; // z, z + dz, (z + dz) + dz, ...: the plain loop's additions
             const auto depths = [&chained, dz](int32_t) {
@@ -358,7 +382,7 @@ void affine(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
                 chained = z3 + dz;
                 return group;
             };
-            depthRun<P>(i, n, depths, u, v, du, dv);
+            depthRun<P>(i, n, depths, u, v, steps);
         }
     });
 }
@@ -378,7 +402,7 @@ inline void perspectiveRun(int32_t i, int32_t x, int32_t n, float z, float dz, _
     const uint32_t u = uint32_t(_mm_cvtsi128_si32(f)), v = uint32_t(lane<1>(f)),
                    du = uint32_t(lane<2>(f)), dv = uint32_t(lane<3>(f));
     if constexpr (P == Pixel::Plain && !Guarded)
-        plainRun(i, n, u, v, du, dv);
+        plainRun(i, n, u, v, Steps(du, dv));
     else
         pixelLoop<P, Guarded>(i, x, n, z, dz, u, v, du, dv);
 }
