@@ -286,9 +286,17 @@ void pixelLoop(int32_t i, int32_t x, int32_t n, float z, float dz, uint32_t u, u
             const uint8_t t = texel(texture, u, v);
             if constexpr (P == Pixel::Plain) {
                 colour[i] = t;
-            } else if (z > depth[i]) { // strict: an equal value does not draw
-                depth[i] = z;
-                colour[i] = P == Pixel::Depth ? t : table[colour[i] * 256u + t];
+            } else if constexpr (Guarded) {
+                if (z > depth[i]) { // strict: an equal value does not draw
+                    depth[i] = z;
+                    colour[i] = P == Pixel::Depth ? t : table[colour[i] * 256u + t];
+                }
+            } else { // the same without a branch: a failing pixel gets its old values back
+                const float old = depth[i];
+                const bool pass = z > old; // strict: an equal value does not draw
+                depth[i] = pass ? z : old;
+                const uint8_t was = colour[i];
+                colour[i] = pass ? (P == Pixel::Depth ? t : table[was * 256u + t]) : was;
             }
         }
         if constexpr (P != Pixel::Plain) z += dz;
