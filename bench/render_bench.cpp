@@ -171,7 +171,9 @@ RASTER_BENCHMARKS(RasterLarge);
 RASTER_BENCHMARKS(RasterScreen);
 
 // Rectangles 32..320 pixels wide, 2..40 rows, each as two triangles: bytes per second against
-// Memset64000.
+// Memset64000 (a memset of the whole 320x200 screen the spans are drawn into). The diagonal
+// cuts each row in two, so not every span is 32 pixels or more: 76% of the spans, holding 96%
+// of the pixels, are; the shorter rest makes the figure a little lower than on long spans alone.
 void FlatFillWideSpans(benchmark::State& state) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);

@@ -143,16 +143,16 @@ TEST_F(Raster, BlendTableArgumentOrder) {
     }
 }
 
-// The flat fill's byte / word / dword split writes exactly the span, whatever its length and
-// alignment.
+// The flat fill writes exactly the span, whatever its length and alignment: the short spans,
+// the byte / word / dword split and the overlapping 16-byte stores of spans up to 200 pixels.
 TEST_F(Raster, FlatSpanWritesExactlyItsColumns) {
-    for (int start = 0; start < 4; ++start)
-        for (int n = 1; n <= 40; ++n) {
-            bind(48, 4);
+    for (int start = 0; start < 16; ++start)
+        for (int n = 1; n <= 200; ++n) {
+            bind(224, 4);
             rasterState.currentColour = 0xC3;
             fillFlat({float(start), 0, 0, 0, 0}, {float(start + n), 0, 0, 0, 0},
                      {float(start), 1, 0, 0, 0});
-            for (int x = 0; x < 48; ++x)
+            for (int x = 0; x < 224; ++x)
                 ASSERT_EQ(colour[x], x >= start && x < start + n ? 0xC3 : 0)
                     << start << " " << n << " " << x;
         }
@@ -193,28 +193,34 @@ TEST_F(Raster, NonFiniteOrFarCoordinatesDrawNothing) {
 
 // Each fast member against its plain twin on thousands of random triangles at 320x200, some
 // crossing the buffer's sides, drawn over each other so the depth and blend paths see old
-// pixels.
+// pixels; and on a 17x13 buffer, where many spans end in the last pixels of the buffer.
 TEST_F(Raster, FastMembersMatchTheirPlainTwins) {
     bind(1, 1);
     std::mt19937 noise(99);
     for (uint8_t& t : texture)
         t = uint8_t(noise() % 255 + 1);
     distinctTable();
-    for (const Member& m : kMembers) {
-        std::mt19937 rng(1234);
-        std::uniform_real_distribution<float> x(-20.0f, 340.0f), y(-20.0f, 220.0f), z(0.002f, 0.5f),
-            t(-400.0f, 700.0f), size(1.0f, 60.0f);
-        TwinTargets twins(320, 200);
-        for (int i = 0; i < 3000; ++i) {
-            ScreenVertex v[3];
-            const float cx = x(rng), cy = y(rng), s = i % 3 == 0 ? size(rng) * 5 : size(rng);
-            for (ScreenVertex& p : v) {
-                std::uniform_real_distribution<float> off(-s, s);
-                p = at(m, cx + off(rng), cy + off(rng), z(rng), t(rng), t(rng));
+    struct Size {
+        int w, h, triangles;
+    };
+    for (const Size size : {Size{320, 200, 3000}, Size{17, 13, 600}})
+        for (const Member& m : kMembers) {
+            std::mt19937 rng(1234);
+            std::uniform_real_distribution<float> x(-20.0f, float(size.w + 20)),
+                y(-20.0f, float(size.h + 20)), z(0.002f, 0.5f), t(-400.0f, 700.0f),
+                across(1.0f, 60.0f);
+            TwinTargets twins(size.w, size.h);
+            for (int i = 0; i < size.triangles; ++i) {
+                ScreenVertex v[3];
+                const float cx = x(rng), cy = y(rng);
+                const float s = i % 3 == 0 ? across(rng) * 5 : across(rng);
+                for (ScreenVertex& p : v) {
+                    std::uniform_real_distribution<float> off(-s, s);
+                    p = at(m, cx + off(rng), cy + off(rng), z(rng), t(rng), t(rng));
+                }
+                rasterState.currentColour = uint8_t(i);
+                twins.draw(m.fast, m.plain, v);
             }
-            rasterState.currentColour = uint8_t(i);
-            twins.draw(m.fast, m.plain, v);
+            twins.expectSame(m.name);
         }
-        twins.expectSame(m.name);
-    }
 }
