@@ -26,6 +26,7 @@ constexpr float kGrowthEnd = 50.0f;
 constexpr int32_t kPrecalcColours = 6400;
 constexpr int kFalloffSide = 64;
 constexpr uint32_t kFalloffCentre = 65280; // falls to 0 at distance 63.75
+constexpr int kFalloffSquares = 3 * 63 * 63 + 1;
 
 // Nearest integer, halves to even, for 0 <= v < 2^22: adding 1.5 x 2^23 leaves no bits for a
 // fraction, so the float addition itself rounds (as lrint would, without the library call).
@@ -92,21 +93,27 @@ void GlowData::buildRays(float scaleX, float scaleY) {
 }
 
 void GlowData::buildFalloff() {
+    // The falloff depends on the squared distance alone: one value per square, spread into the
+    // cube the plain pass reads.
+    falloffBySquare.resize(size_t(kFalloffSquares));
+    for (int s = 0; s < kFalloffSquares; ++s) {
+        const long r = std::lround(1024.0L * std::sqrt((long double)s));
+        falloffBySquare[size_t(s)] =
+            uint16_t(kFalloffCentre - uint32_t(std::min<long>(r, kFalloffCentre)));
+    }
     falloff.resize(size_t(kFalloffSide * kFalloffSide * kFalloffSide));
     for (int a = 0; a < kFalloffSide; ++a)
         for (int b = 0; b < kFalloffSide; ++b)
-            for (int c = 0; c < kFalloffSide; ++c) {
-                const long double d = std::sqrt((long double)(a * a + b * b + c * c));
-                const long r = std::lround(1024.0L * d);
+            for (int c = 0; c < kFalloffSide; ++c)
                 falloff[size_t(a * 4096 + b * 64 + c)] =
-                    uint16_t(kFalloffCentre - uint32_t(std::min<long>(r, kFalloffCentre)));
-            }
+                    falloffBySquare[size_t(a * a + b * b + c * c)];
 }
 
 void GlowData::release() {
     table = {};
     pixelRays = {};
     falloff = {};
+    falloffBySquare = {};
 }
 
 namespace {
@@ -178,12 +185,11 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
         if (i > 0 && !(columnRays[i] >= columnRays[i - 1])) rising = false;
     }
 
-    const uint16_t* falloff = glow.falloff.data();
+    const uint16_t* falloffBySquare = glow.falloffBySquare.data();
     const uint8_t* table = glow.table.data();
-    // Per pair of the row (index x / 2): camera z and x, the lamp's table entry and mask, the sum.
+    // Per pair of the row (index x / 2): camera z and x, the sum.
     float zs[160], xs[160];
-    int32_t entries[160];
-    uint32_t masks[160], sums[160];
+    uint32_t sums[160];
     for (int y = 0; y < 200; ++y) {
         const int row = y * 320;
         int first = 160, last = -1; // the pairs of this row some lamp can reach
@@ -222,17 +228,20 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
                 i1 = std::min(i1, int(end - columnRays) - 1);
             }
             // The plain pass's three tests, without branches: each distance out of reach (or
-            // NaN) looks up row 0 of its axis, and the mask drops the pair unless all three are
-            // within reach. Four pairs at a time where SSE2 is there, the same float steps.
+            // NaN) counts as 0, and the mask drops the pair unless all three are within reach.
+            // The rounded distances are whole numbers up to 63, so their squares add up exactly
+            // in floats, and falloffBySquare[a² + b² + c²] is falloff[a][b][c]. Four pairs at a
+            // time where SSE2 is there, the same float steps; four pairs none of whose tests all
+            // pass read no table.
             int i = i0;
 #if defined(__SSE2__)
             const __m128 lz = _mm_set1_ps(l.z), lx = _mm_set1_ps(l.x), ly = _mm_set1_ps(l.y),
                          scale = _mm_set1_ps(l.scale), ry = _mm_set1_ps(rayY),
                          limit = _mm_set1_ps(63.5f), magic = _mm_set1_ps(12582912.0f),
                          magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-            auto rounded = [&](__m128 v, __m128 within) { // roundHalfEven, 0 out of reach
-                return _mm_cvttps_epi32(
-                    _mm_sub_ps(_mm_add_ps(_mm_and_ps(v, within), magic), magic));
+            auto squared = [&](__m128 v, __m128 within) { // roundHalfEven², 0 out of reach
+                const __m128 whole = _mm_sub_ps(_mm_add_ps(_mm_and_ps(v, within), magic), magic);
+                return _mm_mul_ps(whole, whole);
             };
             for (; i + 3 <= i1; i += 4) {
                 const __m128 z = _mm_loadu_ps(zs + i);
@@ -243,27 +252,29 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
                     _mm_and_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(z, ry), ly), scale), magnitude);
                 const __m128 ma = _mm_cmplt_ps(fa, limit), mb = _mm_cmplt_ps(fb, limit),
                              mc = _mm_cmplt_ps(fc, limit);
-                const __m128i entry =
-                    _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(rounded(fa, ma), 12),
-                                                _mm_slli_epi32(rounded(fb, mb), 6)),
-                                  rounded(fc, mc));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), entry);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(masks + i),
-                                 _mm_castps_si128(_mm_and_ps(ma, _mm_and_ps(mb, mc))));
+                const __m128 in = _mm_and_ps(ma, _mm_and_ps(mb, mc));
+                if (_mm_movemask_ps(in) == 0) continue;
+                const __m128i square = _mm_cvttps_epi32(
+                    _mm_add_ps(_mm_add_ps(squared(fa, ma), squared(fb, mb)), squared(fc, mc)));
+                const __m128i gathered =
+                    _mm_set_epi32(falloffBySquare[_mm_extract_epi16(square, 6)],
+                                  falloffBySquare[_mm_extract_epi16(square, 4)],
+                                  falloffBySquare[_mm_extract_epi16(square, 2)],
+                                  falloffBySquare[_mm_extract_epi16(square, 0)]);
+                __m128i* sum = reinterpret_cast<__m128i*>(sums + i);
+                _mm_storeu_si128(sum, _mm_add_epi32(_mm_loadu_si128(sum),
+                                                    _mm_and_si128(gathered, _mm_castps_si128(in))));
             }
 #endif
             for (; i <= i1; ++i) {
                 const float fc = std::fabs((zs[i] - l.z) * l.scale);
                 const float fa = std::fabs((xs[i] - l.x) * l.scale);
                 const float fb = std::fabs((zs[i] * rayY - l.y) * l.scale);
-                const bool in = (fc < 63.5f) & (fa < 63.5f) & (fb < 63.5f);
-                entries[i] = roundHalfEven(fa < 63.5f ? fa : 0.0f) * 4096 +
-                             roundHalfEven(fb < 63.5f ? fb : 0.0f) * 64 +
-                             roundHalfEven(fc < 63.5f ? fc : 0.0f);
-                masks[i] = in ? ~0u : 0u;
+                if ((fc < 63.5f) & (fa < 63.5f) & (fb < 63.5f)) {
+                    const int a = roundHalfEven(fa), b = roundHalfEven(fb), c = roundHalfEven(fc);
+                    sums[i] += falloffBySquare[a * a + b * b + c * c];
+                }
             }
-            for (int j = i0; j <= i1; ++j)
-                sums[j] += falloff[entries[j]] & masks[j];
         }
         for (int i = 0; i < 160; ++i) {
             const uint32_t sum = i >= first && i <= last ? sums[i] : 0;
