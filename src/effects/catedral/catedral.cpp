@@ -6,6 +6,7 @@
 #include "core/loading_bar.h"
 #include "core/random.h"
 #include "effects/common/model_textures.h"
+#include "effects/common/warm_frame.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
 
@@ -351,6 +352,10 @@ void Catedral::load() {
     progressStep();
     progressStep();
     glow.buildFalloff();
+    // The depth buffer and a written frame, which start keeps: the first frame faults no page
+    // in.
+    target.allocDepth(kGlowPixels);
+    warmFrame = warmBlock(kGlowPixels);
 }
 
 void Catedral::precalc() {
@@ -365,6 +370,7 @@ void Catedral::precalc() {
 }
 
 void Catedral::start() {
+    takeWarmFrame(buffers[0], warmFrame);
     initModelView(target, {focal, nearPlane, farPlane, scaleX, scaleY}, buffers[0]);
     target.bindTarget();
     bindModelTextures(target, model, bitmaps);
@@ -424,6 +430,8 @@ void Catedral::release() {
         track = nullptr;
     }
     glow.release();
+    freeBlock(warmFrame); // when the scene never started
+    warmFrame = nullptr;
     target.releaseTarget();
     model.unload();
 }
