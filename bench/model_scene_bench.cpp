@@ -70,24 +70,36 @@ void CatedralHeaviestFrame(benchmark::State& state) {
 }
 BENCHMARK(CatedralHeaviestFrame)->Arg(kMostFaces)->Arg(kWidestGlow)->Unit(benchmark::kMicrosecond);
 
-// The glow pass alone on the frame and depth of that moment, fast and plain.
-template <auto pass> void CatedralHeaviestGlow(benchmark::State& state) {
+// The glow pass alone on the frame and depth of that moment: the fast pass with each kernel
+// (0 plain, 1 SSE2, 2 AVX2) and the plain twin.
+void CatedralHeaviestGlow(benchmark::State& state) {
+    const auto kernel = GlowKernel(state.range(1));
+    if (!glowKernelAvailable(kernel)) return state.SkipWithError("kernel not available");
     RunningScene<Catedral> s;
     if (!s.ok) return state.SkipWithError("no built archive");
     Catedral& c = s.scene;
     s.drawAtPulsePeak(float(state.range(0)));
     for (auto _ : state) {
-        pass(c.glow, c.cameraLights, c.buffers[0], c.target.depth, s.screen.data());
+        applyLightGlow(c.glow, c.cameraLights, c.buffers[0], c.target.depth, s.screen.data(),
+                       kernel);
         benchmark::DoNotOptimize(s.screen.data());
     }
 }
-BENCHMARK(CatedralHeaviestGlow<applyLightGlow>)
-    ->Name("CatedralHeaviestGlow")
-    ->Arg(kMostFaces)
-    ->Arg(kWidestGlow)
+BENCHMARK(CatedralHeaviestGlow)
+    ->ArgsProduct({{kMostFaces, kWidestGlow}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(CatedralHeaviestGlow<applyLightGlowPlain>)
-    ->Name("CatedralHeaviestGlowPlain")
+
+void CatedralHeaviestGlowPlain(benchmark::State& state) {
+    RunningScene<Catedral> s;
+    if (!s.ok) return state.SkipWithError("no built archive");
+    Catedral& c = s.scene;
+    s.drawAtPulsePeak(float(state.range(0)));
+    for (auto _ : state) {
+        applyLightGlowPlain(c.glow, c.cameraLights, c.buffers[0], c.target.depth, s.screen.data());
+        benchmark::DoNotOptimize(s.screen.data());
+    }
+}
+BENCHMARK(CatedralHeaviestGlowPlain)
     ->Arg(kMostFaces)
     ->Arg(kWidestGlow)
     ->Unit(benchmark::kMicrosecond);

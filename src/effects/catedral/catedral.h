@@ -60,11 +60,18 @@ struct GlowData {
     void release();
 };
 
+// How the fast pass sums a lamp over a row: one pair at a time, four (SSE2) or eight (AVX2 with
+// FMA, where the processor has them). All give the same bytes.
+enum class GlowKernel { Plain, Sse2, Avx2 };
+bool glowKernelAvailable(GlowKernel kernel);
+GlowKernel bestGlowKernel(); // the widest available
+
 // Lights the frame (320x200, depth 65536/z per pixel) into out, one level per pixel pair. Each
 // lamp visits only the pairs it can reach; the output is byte for byte that of the plain twin,
-// which visits every pair with every lamp.
+// which visits every pair with every lamp. A kernel not available falls back to Plain.
 void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLights],
-                    const uint8_t* frame, const float* depth, uint8_t* out);
+                    const uint8_t* frame, const float* depth, uint8_t* out,
+                    GlowKernel kernel = bestGlowKernel());
 void applyLightGlowPlain(const GlowData& glow, const CameraLight lights[kCatedralLights],
                          const uint8_t* frame, const float* depth, uint8_t* out);
 
