@@ -284,11 +284,13 @@ LampKernel lampKernel(GlowKernel kernel) {
 }
 
 // Camera z, x and y of the pairs b0..b1-1 (whole blocks) of row y, their sums set to 0; the
-// range of their z. The x ray of pair i is rays[2·(start + 2i)]; y's is the same for the whole
-// row. Four pairs at a time where SSE2 is there: the same divisions and products, and minps and
-// maxps keep the running value against a NaN z just as the comparisons below do.
-void preparePairs(const float* depth, const float* rays, int y, int b0, int b1, RowPairs& row,
-                  float& zMin, float& zMax) {
+// range of their z. The ray table is the one buildRays makes, x depending on the column only and
+// y on the row only: pair i's x ray is columnRays[i] in every row, and the 512 KB table is not
+// read through each frame. Four pairs at a time where SSE2 is there: the same divisions and
+// products, and minps and maxps keep the running value against a NaN z just as the comparisons
+// below do.
+void preparePairs(const float* depth, const float* rays, const float* columnRays, int y, int b0,
+                  int b1, RowPairs& row, float& zMin, float& zMax) {
     const int start = y * 320;
     const float rayY = rays[2 * start + 1];
     zMin = INFINITY, zMax = -INFINITY; // a NaN z changes neither (and lights nothing)
@@ -298,13 +300,10 @@ void preparePairs(const float* depth, const float* rays, int y, int b0, int b1, 
     __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY);
     for (; i < b1; i += 4) {
         const float* d = depth + start + 2 * i; // pixels 2i .. 2i + 7: the even ones
-        const float* r = rays + 2 * (start + 2 * i);
         const __m128 even = _mm_shuffle_ps(_mm_loadu_ps(d), _mm_loadu_ps(d + 4), 0x88);
-        const __m128 r01 = _mm_shuffle_ps(_mm_loadu_ps(r), _mm_loadu_ps(r + 4), 0x00),
-                     r23 = _mm_shuffle_ps(_mm_loadu_ps(r + 8), _mm_loadu_ps(r + 12), 0x00);
         const __m128 z = _mm_div_ps(numerator, even);
         _mm_storeu_ps(row.zs + i, z);
-        _mm_storeu_ps(row.xs + i, _mm_mul_ps(z, _mm_shuffle_ps(r01, r23, 0x88)));
+        _mm_storeu_ps(row.xs + i, _mm_mul_ps(z, _mm_loadu_ps(columnRays + i)));
         _mm_storeu_ps(row.ys + i, _mm_mul_ps(z, ry));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row.sums + i), _mm_setzero_si128());
         low = _mm_min_ps(z, low); // z < low ? z : low
@@ -321,7 +320,7 @@ void preparePairs(const float* depth, const float* rays, int y, int b0, int b1, 
     for (; i < b1; ++i) {
         const float z = 65536.0f / depth[start + 2 * i];
         row.zs[i] = z;
-        row.xs[i] = z * rays[2 * (start + 2 * i)];
+        row.xs[i] = z * columnRays[i];
         row.ys[i] = z * rayY;
         row.sums[i] = 0;
         zMin = z < zMin ? z : zMin;
@@ -404,7 +403,7 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
         const int b0 = reached ? first / kBlock * kBlock : 0,
                   b1 = reached ? (last / kBlock + 1) * kBlock : 0;
         float zMin = INFINITY, zMax = -INFINITY;
-        if (reached) preparePairs(depth, rays, y, b0, b1, pairs, zMin, zMax);
+        if (reached) preparePairs(depth, rays, columnRays, y, b0, b1, pairs, zMin, zMax);
         for (int k = 0; k < litCount && reached; ++k) {
             const LampReach& r = reach[k];
             if (y < r.y0 || y > r.y1) continue;
