@@ -104,4 +104,14 @@ BENCHMARK(CatedralHeaviestGlowPlain)
     ->Arg(kWidestGlow)
     ->Unit(benchmark::kMicrosecond);
 
+// TunnelMo in its painter's phase (far faces first, no depth) and in its depth phase with the
+// water laid over through the mix table.
+void TunnelMoFrame(benchmark::State& state) {
+    RunningScene<TunnelMo> s;
+    if (!s.ok) return state.SkipWithError("no built archive");
+    for (auto _ : state)
+        s.drawAt(float(state.range(0)));
+}
+BENCHMARK(TunnelMoFrame)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 } // namespace
