@@ -1,7 +1,3 @@
-#include <ctime>
-#include <cstdlib>
-#include <cstdio>
-#include "core/scene.h"
 #include "show/show.h"
 
 #include "show/cast.h"
@@ -50,17 +46,7 @@ template <typename Step> void watchedStep(int part, Step&& runOne) {
     }
     const double music0 = musicFollowingMs();
     const auto t0 = std::chrono::steady_clock::now();
-    timespec c0, c1;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-    const float clock0 = ShowClock;
     runOne();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-    {
-        const double cpu = (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) * 1e-6;
-        static const char* env = getenv("STEPLOG");
-        static FILE* log = env ? fopen(env, "w") : nullptr;
-        if (log) fprintf(log, "%d %.3f %.3f %.4f\n", part, clock0, ShowClock, cpu);
-    }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
     stepWatcher(part, took.count() - (musicFollowingMs() - music0));
 }
