@@ -414,22 +414,36 @@ TEST_F(GroupFixture, SmallPicturesReadAsZeroBeyondTheirEnd) {
 }
 
 // The initialisation is 32 glow passes of particles that stay put, shown once: the same bytes
-// as 32 plain passes of plot, decay and composite. Here with particles that overlap, sit on the
-// rim or lie off screen.
+// as 32 plain passes of plot, decay and composite. With the seeded title block (the glow made
+// at load is taken), with particles that overlap, sit on the rim or lie off screen, and after
+// the scene moved them (and changed their count) on the way to the names.
 TEST_F(GroupFixture, InitialisationIsThirtyTwoGlowPasses) {
+    const auto expectThirtyTwoPlainPasses = [&](const char* what) {
+        const int count = scene.particleCount;
+        std::vector<uint8_t> glow(kGroupPixels, 0), expected(kGroupPixels);
+        for (int k = 0; k < 32; ++k) {
+            plotParticles(scene.particles, count, glow.data());
+            decayGlow(glow.data());
+            compositeGlow(glow.data(), scene.buffers[2], scene.buffers[3], expected.data());
+        }
+        scene.initialise();
+        EXPECT_TRUE(std::equal(glow.begin(), glow.end(), scene.buffers[0])) << what;
+        EXPECT_EQ(screen, expected) << what;
+    };
+    expectThirtyTwoPlainPasses("seeded");
+
     scene.particleCount = 900;
     for (int k = 0; k < 900; ++k)
         scene.particles[k] = {float(k % 97) * 3.4f - 4.0f, float(k % 53) * 4.0f - 3.5f, 0, 0, 0, 0};
-    std::vector<uint8_t> glow(kGroupPixels, 0), zero(kGroupPixels, 0), expected(kGroupPixels);
-    std::vector<uint8_t> background(kGroupPixels, 5);
-    for (int k = 0; k < 32; ++k) {
-        plotParticles(scene.particles, 900, glow.data());
-        decayGlow(glow.data());
-        compositeGlow(glow.data(), zero.data(), background.data(), expected.data());
-    }
-    scene.initialise();
-    EXPECT_TRUE(std::equal(glow.begin(), glow.end(), scene.buffers[0]));
-    EXPECT_EQ(screen, expected);
+    scene.makeStartGlow();
+    expectThirtyTwoPlainPasses("placed");
+
+    frameAfter(0);
+    frameAfter(20);
+    scene.syncMode = 2;
+    frameAfter(20);
+    ASSERT_EQ(scene.particleCount, 4 * (8 + 7 + 9 + 6));
+    expectThirtyTwoPlainPasses("flying");
 }
 
 // Event 2 draws the next set (2x2 glyphs: four pixels a letter) and the particles take its
