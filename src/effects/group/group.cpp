@@ -66,14 +66,15 @@ void Group::bindPictures() {
     copyField(bitmaps[kTitle], title);
     particleCount = seedParticles(title, particles, kMaxParticles);
     freeBlock(title);
-    if (!buffers[kBackground]) buffers[kBackground] = newField();
+    // Every field but the glow is made (and its pages touched) here, so that no frame waits
+    // for fresh memory.
+    for (int k : {kText, kRipple, kBackground, kIncrements, kStartGlow})
+        if (!buffers[k]) buffers[k] = newField();
     copyField(bitmaps[kBackgroundPicture], buffers[kBackground]);
     makeStartGlow();
 }
 
 void Group::makeStartGlow() {
-    if (!buffers[kIncrements]) buffers[kIncrements] = newField();
-    if (!buffers[kStartGlow]) buffers[kStartGlow] = newField();
     uint8_t* increments = buffers[kIncrements];
     uint8_t* glow = buffers[kStartGlow];
     // 32 glow passes of particles that do not move: the plot is the same each time.
@@ -98,9 +99,10 @@ void Group::release() {
 void Group::start() {
     syncMode.store(0, std::memory_order_relaxed);
     stepTimeSet = false;
-    if (!buffers[kText]) buffers[kText] = newField();
-    if (!buffers[kRipple]) buffers[kRipple] = newField();
     std::memset(buffers[kRipple], 0, kGroupPixels);
+    // The glow is the frame the show has just allocated: cleared here, so the first update
+    // does not wait for its pages (the initialisation overwrites it whole).
+    std::memset(buffers[kGlow], 0, kGroupPixels);
 }
 
 void Group::drawFrame() {

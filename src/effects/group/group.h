@@ -27,8 +27,8 @@ class Group : public Scene {
     void start() override;
     void drawFrame() override;
 
-    // The particles from bitmaps[0] and the background from bitmaps[1]; part of load,
-    // callable on pictures made in memory.
+    // The particles from bitmaps[0], the background from bitmaps[1], the fields of buffers[1]
+    // to [5] and the start glow; part of load, callable on pictures made in memory.
     void bindPictures();
     // One update (the 20 ms gate passed).
     void update();
