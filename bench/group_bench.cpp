@@ -113,7 +113,10 @@ void GroupPass(benchmark::State& state, int pass) {
             compositeGlow(s.buffers[0], s.buffers[2], s.buffers[3], g.screen.data());
             break;
         case 4:
-            rippleBackground(s.tables, s.buffers[3], s.phase, s.buffers[2]);
+            rippleBackgroundFast(s.tables, s.buffers[3], s.phase, s.buffers[2]);
+            break;
+        case 6:
+            rippleBackground(s.tables, s.buffers[3], s.phase, s.buffers[2]); // the plain one
             break;
         }
         benchmark::DoNotOptimize(g.screen.data());
@@ -126,5 +129,6 @@ BENCHMARK_CAPTURE(GroupPass, decay, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GroupPass, composite, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GroupPass, ripple, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GroupPass, decayPlain, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GroupPass, ripplePlain, 6)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -309,6 +309,23 @@ TEST(GroupGlow, RippleShiftsAlongTheFlatImage) {
     }
 }
 
+// The scene runs the ripple through the distance as a byte: byte for byte the plain pass at
+// every phase, on noise.
+TEST(GroupGlow, FastRippleMatchesThePlainPass) {
+    ParticleTables t;
+    buildParticleTables(t);
+    std::vector<uint8_t> background(kGroupPixels);
+    uint32_t state = 777;
+    for (uint8_t& v : background)
+        v = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    for (int phase = 0; phase < 256; ++phase) {
+        std::vector<uint8_t> plain(kGroupPixels, 77), fast(kGroupPixels, 77);
+        rippleBackground(t, background.data(), phase, plain.data());
+        rippleBackgroundFast(t, background.data(), phase, fast.data());
+        ASSERT_EQ(fast, plain) << "phase " << phase;
+    }
+}
+
 namespace {
 
 // Group on pictures made in memory: the title has 200 bright pixels (a 10x20 block at 150..159,

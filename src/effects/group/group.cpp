@@ -160,7 +160,7 @@ void Group::update() {
         mode = 1;
     }
 
-    rippleBackground(tables, background, phase, buffers[kRipple]);
+    rippleBackgroundFast(tables, background, phase, buffers[kRipple]);
     phase = (phase + 3) & 255; // only its value modulo 256 is ever used
     startGlowCurrent = false;  // every mode below moves the particles
 
