@@ -412,6 +412,16 @@ TEST_F(GroupFixture, UpdatesAtMostEvery20Milliseconds) {
     EXPECT_EQ(scene.phase, 6);
 }
 
+// The frame the show allocates holds whatever the allocator left (0xEE here). A swirl cue
+// that comes before the first update skips the initialisation: the glow still starts dark.
+TEST_F(GroupFixture, SwirlBeforeTheInitialisationStartsFromADarkGlow) {
+    scene.syncMode = 1;
+    frameAfter(0);
+    frameAfter(20);
+    EXPECT_EQ(screen[at(20, 20)], 5);
+    EXPECT_EQ(scene.buffers[0][at(20, 20)], 0);
+}
+
 // Pictures smaller than 320x200 are read as their bytes in a row of the flat screen, 0 beyond
 // their end: a 16x8 title gives the 128 particles of row 0's first columns.
 TEST_F(GroupFixture, SmallPicturesReadAsZeroBeyondTheirEnd) {

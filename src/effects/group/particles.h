@@ -16,7 +16,8 @@
 //   decayGlow(glow)                   the blur and cooling, in place (the plain reference;
 //                                     decayGlowFast gives the same bytes)
 //   compositeGlow(glow, ripple, background, screen)
-//   rippleBackground(tables, background, phase, ripple)   (the plain reference;
+//   rippleBackground(tables, background, phase, ripple)
+//                                     the ring wave over the background (the plain reference;
 //                                     rippleBackgroundFast gives the same bytes)
 //   moveAttractors(tables, attractors)
 //
