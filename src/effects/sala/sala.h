@@ -99,6 +99,7 @@ class Sala : public Scene {
     Spark sparks[kSparkLimit] = {};
     int32_t sparkCount = 0;
     Rotozoom rotozoom;
+    uint8_t* warmFrame = nullptr; // owned until start makes it buffers[0]
 
     int32_t& captured() { return scratch[0][0]; } // 1 once the ending has taken its picture
     int32_t& dotColour() { return scratch[0][1]; }
