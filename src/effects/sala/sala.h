@@ -11,7 +11,7 @@
 //   buildFogTable(palette, r, g, b)   row a, column j: colour j moved towards (r, g, b) by a/256
 //   salaTextureName(group, out)       the texture group's name with its first two characters "s_"
 //   startSpark / advanceSparks         the fountain's birth and per-call motion
-//   applyFog(colour, depth, table)    every pixel through the fog row of its depth
+//   applyFog / applyFogPlain           every pixel through the fog row of its depth
 //   wobbleCopy(source, dest, level)    the sideways wave of rows 1..198
 #include "core/scene.h"
 #include "effects/common/rotozoom.h"
@@ -51,7 +51,9 @@ void startSpark(Spark& spark, int i);
 void advanceSparks(Spark* sparks, int32_t& count);
 
 // pixel := table[256 a + pixel], a = round(0.5 x depth) (halves to even) at most 255.
+// applyFog works sixteen pixels a step; applyFogPlain is its one-pixel-a-time twin.
 void applyFog(uint8_t* colour, const float* depth, const uint8_t* fogTable, int32_t count);
+void applyFogPlain(uint8_t* colour, const float* depth, const uint8_t* fogTable, int32_t count);
 
 // Rows 1..198 of a 320x200 picture copied with the row shifted by (6 W[y mod 12]) / level
 // (level kept in 1..5, truncated towards zero; positive shifts left). Rows 0 and 199 of the
