@@ -251,6 +251,16 @@ void Sala::load() {
             prepareMesh(model, i, meshes.emplace_back());
     }
 
+    // Which texture each material takes, read now so that the model can go here rather than
+    // in start (freeing it takes time inside the scene's first timed step).
+    materialTextures.clear();
+    for (int g = 0; g < n; ++g)
+        if (bitmaps[g])
+            for (int k = 0; k < model.textureGroupSize(g); ++k)
+                materialTextures.push_back({model.textureGroupMaterial(g, k), g});
+    flareBitmap = n;
+    model.unload();
+
     // The ending's two buffers and the depth buffer are made and touched here, not in start:
     // fresh memory costs a page fault per 4 KiB on its first touch, and start runs inside the
     // scene's first timed step.
@@ -283,17 +293,13 @@ void Sala::start() {
     dotColour() = nearestColour(30.0f, 40.0f, 63.0f, palette, 256, 256);
 
     // Each material's texture slot is its material index.
-    const int n = textureGroups(model);
-    for (int g = 0; g < n; ++g) {
-        const BitMap* b = bitmaps[g];
-        if (!b) continue;
-        for (int k = 0; k < model.textureGroupSize(g); ++k)
-            target.setTexture(model.textureGroupMaterial(g, k), b->pixels, b->width, b->height,
-                              kTextureFormat);
+    for (const MaterialTexture& m : materialTextures) {
+        const BitMap* b = bitmaps[m.group];
+        target.setTexture(m.material, b->pixels, b->width, b->height, kTextureFormat);
     }
+    const int n = flareBitmap;
     for (auto [sprite, b] : {std::pair{&flareSprite1, bitmaps[n]}, {&flareSprite2, bitmaps[n + 1]}})
         if (b) sprite->slot = target.addTexture(b->pixels, b->width, b->height, kTextureFormat);
-    model.unload();
 
     // A sync event that arrived before the first frame is dropped.
     syncFlag.store(0, std::memory_order_relaxed);

@@ -81,7 +81,7 @@ class Sala : public Scene {
     std::atomic<uint8_t> syncFlag{0}; // set by the music's event 1, cleared by presentWobble
     uint8_t* fogTable = nullptr;      // owned, 65536 bytes
     RenderTarget target;
-    Scene3D model; // loaded by load, unloaded at the end of start
+    Scene3D model; // loaded and unloaded by load
     Track* cameraPosition = nullptr;
     Track* cameraTarget = nullptr;
     Track* cameraRoll = nullptr;
@@ -102,6 +102,13 @@ class Sala : public Scene {
     int32_t sparkCount = 0;
     Rotozoom rotozoom;
     uint8_t* warmFrame = nullptr; // owned until start makes it buffers[0]
+    // Read from the model by load for start: the texture group of each textured material, and
+    // the bitmaps slot of the first flare (the number of texture groups).
+    struct MaterialTexture {
+        int32_t material, group;
+    };
+    std::vector<MaterialTexture> materialTextures;
+    int32_t flareBitmap = 0;
 
     int32_t& captured() { return scratch[0][0]; } // 1 once the ending has taken its picture
     int32_t& dotColour() { return scratch[0][1]; }
