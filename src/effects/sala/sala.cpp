@@ -274,8 +274,8 @@ void Sala::load() {
 }
 
 void Sala::start() {
-    // The framework's fresh frame buffer gives way to the one load has already touched (both
-    // zero bytes: fresh pages read as zeros).
+    // The framework's fresh frame buffer gives way to the one load has already touched,
+    // zero-filled as fresh pages read.
     freeBlock(buffers[0]);
     buffers[0] = warmFrame;
     warmFrame = nullptr;
