@@ -51,8 +51,9 @@ struct GlowData {
     std::vector<uint8_t> table;    // 256 levels x 256 colours: level 192 keeps the colour
     std::vector<float> pixelRays;  // per pixel (x, y) of camera space at z = 1
     std::vector<uint16_t> falloff; // [a][b][c] at a·4096 + b·64 + c
-    // The same falloff by squared distance a² + b² + c² (0..3·63²): what the fast pass reads,
-    // 24 KB that stay in the first-level cache where the 512 KB cube does not.
+    // The same falloff by squared distance a² + b² + c² (0..3·63², then one entry of padding for
+    // the wide gather): what the fast pass reads, 24 KB that stay in the first-level cache where
+    // the 512 KB cube does not.
     std::vector<uint16_t> falloffBySquare;
     void buildTable(const uint8_t* palette, const uint8_t glowColour[3]);
     void buildRays(float scaleX, float scaleY);
