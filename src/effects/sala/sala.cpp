@@ -7,6 +7,7 @@
 #include "assets/palette_tables.h"
 #include "core/random.h"
 #include "effects/common/blend.h"
+#include "effects/common/warm_frame.h"
 #include "platform/ticks.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
@@ -264,21 +265,16 @@ void Sala::load() {
     // The ending's two buffers and the depth buffer are made and touched here, not in start:
     // fresh memory costs a page fault per 4 KiB on its first touch, and start runs inside the
     // scene's first timed step.
-    buffers[kRotated] = static_cast<uint8_t*>(allocBlock(1, 65536));
-    buffers[kEnding] = static_cast<uint8_t*>(allocBlock(1, 65536));
-    std::memset(buffers[kRotated], 0, 65536);
-    std::memset(buffers[kEnding], 0, 65536);
+    buffers[kRotated] = warmBlock(65536);
+    buffers[kEnding] = warmBlock(65536);
     target.allocDepth(kPixels); // zero-filled: every page touched
-    warmFrame = static_cast<uint8_t*>(allocBlock(1, kPixels));
-    std::memset(warmFrame, 0, kPixels);
+    warmFrame = warmBlock(kPixels);
 }
 
 void Sala::start() {
     // The framework's fresh frame buffer gives way to the one load has already touched,
     // zero-filled as fresh pages read.
-    freeBlock(buffers[0]);
-    buffers[0] = warmFrame;
-    warmFrame = nullptr;
+    takeWarmFrame(buffers[0], warmFrame);
     nearPlane = 1.0f, farPlane = 65536.0f, focal = 350.0f;
     scaleX = 218.75f, scaleY = 136.71875f;
 
