@@ -166,7 +166,11 @@ template <auto pass> void CatedralGlow(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(CatedralGlow<applyLightGlow>)->Name("CatedralGlow");
+void fastGlow(const GlowData& glow, const CameraLight lights[kCatedralLights], const uint8_t* frame,
+              const float* depth, uint8_t* out) {
+    applyLightGlow(glow, lights, frame, depth, out);
+}
+BENCHMARK(CatedralGlow<fastGlow>)->Name("CatedralGlow");
 BENCHMARK(CatedralGlow<applyLightGlowPlain>)->Name("CatedralGlowPlain");
 
 } // namespace

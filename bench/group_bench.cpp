@@ -68,7 +68,7 @@ void GroupSwirlUpdate(benchmark::State& state) {
 }
 BENCHMARK(GroupSwirlUpdate)->Unit(benchmark::kMicrosecond);
 
-// The heaviest update: the initialisation's 32 glow passes of the title's 18000 particles.
+// The first update's initialisation, which takes the start glow made at load.
 void GroupInitialise(benchmark::State& state) {
     SwirlingGroup g(0);
     for (auto _ : state) {
@@ -78,6 +78,17 @@ void GroupInitialise(benchmark::State& state) {
     }
 }
 BENCHMARK(GroupInitialise)->Unit(benchmark::kMicrosecond);
+
+// The start glow at load: 32 glow passes of the title's 18000 particles.
+void GroupMakeStartGlow(benchmark::State& state) {
+    SwirlingGroup g(0);
+    for (auto _ : state) {
+        g.scene.makeStartGlow();
+        benchmark::DoNotOptimize(g.scene.buffers[5]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(GroupMakeStartGlow)->Unit(benchmark::kMicrosecond);
 
 // The passes of one swirl update on the same state. Particle positions and the glow evolve as
 // in the show, so each pass sees a formed cloud.
@@ -102,7 +113,10 @@ void GroupPass(benchmark::State& state, int pass) {
             compositeGlow(s.buffers[0], s.buffers[2], s.buffers[3], g.screen.data());
             break;
         case 4:
-            rippleBackground(s.tables, s.buffers[3], s.phase, s.buffers[2]);
+            rippleBackgroundFast(s.tables, s.buffers[3], s.phase, s.buffers[2]);
+            break;
+        case 6:
+            rippleBackground(s.tables, s.buffers[3], s.phase, s.buffers[2]); // the plain one
             break;
         }
         benchmark::DoNotOptimize(g.screen.data());
@@ -115,5 +129,6 @@ BENCHMARK_CAPTURE(GroupPass, decay, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GroupPass, composite, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GroupPass, ripple, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GroupPass, decayPlain, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GroupPass, ripplePlain, 6)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -73,6 +73,13 @@ struct GlowFixture : ::testing::Test {
         for (CameraLight& l : lights)
             l = {0, 0, 0, INFINITY}; // size 0
     }
+    // Every way of summing the lamps this processor can run.
+    static std::vector<GlowKernel> kernels() {
+        std::vector<GlowKernel> available;
+        for (GlowKernel k : {GlowKernel::Plain, GlowKernel::Sse2, GlowKernel::Avx2})
+            if (glowKernelAvailable(k)) available.push_back(k);
+        return available;
+    }
     int levelAtCentre() {
         applyLightGlow(glow, lights, frame.data(), depth.data(), out.data());
         EXPECT_EQ(out[kCentre], out[kCentre + 1]); // the pair shares its level
@@ -153,8 +160,10 @@ TEST_F(GlowFixture, FastPassMatchesPlainTwin) {
             for (CameraLight& l : lights)
                 l = {0, 0, base, 1.0f / 4.0f};
         applyLightGlowPlain(glow, lights, frame.data(), depth.data(), plain.data());
-        applyLightGlow(glow, lights, frame.data(), depth.data(), out.data());
-        ASSERT_EQ(out, plain) << "round " << round;
+        for (GlowKernel kernel : kernels()) {
+            applyLightGlow(glow, lights, frame.data(), depth.data(), out.data(), kernel);
+            ASSERT_EQ(out, plain) << "round " << round << ", kernel " << int(kernel);
+        }
     }
 }
 
@@ -166,8 +175,10 @@ TEST_F(GlowFixture, FastPassMatchesPlainTwinAtTheEdgeOfReach) {
         const float t = float(step) * 0.7071f - 141.0f;
         lights[0] = {t, 0.6f * t, 128.0f + 0.3f * t, 1.0f};
         applyLightGlowPlain(glow, lights, frame.data(), depth.data(), plain.data());
-        applyLightGlow(glow, lights, frame.data(), depth.data(), out.data());
-        ASSERT_EQ(out, plain) << "lamp at x " << t;
+        for (GlowKernel kernel : kernels()) {
+            applyLightGlow(glow, lights, frame.data(), depth.data(), out.data(), kernel);
+            ASSERT_EQ(out, plain) << "lamp at x " << t << ", kernel " << int(kernel);
+        }
     }
 }
 

@@ -309,6 +309,23 @@ TEST(GroupGlow, RippleShiftsAlongTheFlatImage) {
     }
 }
 
+// The scene runs the ripple through the distance as a byte: byte for byte the plain pass at
+// every phase, on noise.
+TEST(GroupGlow, FastRippleMatchesThePlainPass) {
+    ParticleTables t;
+    buildParticleTables(t);
+    std::vector<uint8_t> background(kGroupPixels);
+    uint32_t state = 777;
+    for (uint8_t& v : background)
+        v = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    for (int phase = 0; phase < 256; ++phase) {
+        std::vector<uint8_t> plain(kGroupPixels, 77), fast(kGroupPixels, 77);
+        rippleBackground(t, background.data(), phase, plain.data());
+        rippleBackgroundFast(t, background.data(), phase, fast.data());
+        ASSERT_EQ(fast, plain) << "phase " << phase;
+    }
+}
+
 namespace {
 
 // Group on pictures made in memory: the title has 200 bright pixels (a 10x20 block at 150..159,
@@ -395,6 +412,16 @@ TEST_F(GroupFixture, UpdatesAtMostEvery20Milliseconds) {
     EXPECT_EQ(scene.phase, 6);
 }
 
+// The frame the show allocates holds whatever the allocator left (0xEE here). A swirl cue
+// that comes before the first update skips the initialisation: the glow still starts dark.
+TEST_F(GroupFixture, SwirlBeforeTheInitialisationStartsFromADarkGlow) {
+    scene.syncMode = 1;
+    frameAfter(0);
+    frameAfter(20);
+    EXPECT_EQ(screen[at(20, 20)], 5);
+    EXPECT_EQ(scene.buffers[0][at(20, 20)], 0);
+}
+
 // Pictures smaller than 320x200 are read as their bytes in a row of the flat screen, 0 beyond
 // their end: a 16x8 title gives the 128 particles of row 0's first columns.
 TEST_F(GroupFixture, SmallPicturesReadAsZeroBeyondTheirEnd) {
@@ -414,22 +441,36 @@ TEST_F(GroupFixture, SmallPicturesReadAsZeroBeyondTheirEnd) {
 }
 
 // The initialisation is 32 glow passes of particles that stay put, shown once: the same bytes
-// as 32 plain passes of plot, decay and composite. Here with particles that overlap, sit on the
-// rim or lie off screen.
+// as 32 plain passes of plot, decay and composite. With the seeded title block (the glow made
+// at load is taken), with particles that overlap, sit on the rim or lie off screen, and after
+// the scene moved them (and changed their count) on the way to the names.
 TEST_F(GroupFixture, InitialisationIsThirtyTwoGlowPasses) {
+    const auto expectThirtyTwoPlainPasses = [&](const char* what) {
+        const int count = scene.particleCount;
+        std::vector<uint8_t> glow(kGroupPixels, 0), expected(kGroupPixels);
+        for (int k = 0; k < 32; ++k) {
+            plotParticles(scene.particles, count, glow.data());
+            decayGlow(glow.data());
+            compositeGlow(glow.data(), scene.buffers[2], scene.buffers[3], expected.data());
+        }
+        scene.initialise();
+        EXPECT_TRUE(std::equal(glow.begin(), glow.end(), scene.buffers[0])) << what;
+        EXPECT_EQ(screen, expected) << what;
+    };
+    expectThirtyTwoPlainPasses("seeded");
+
     scene.particleCount = 900;
     for (int k = 0; k < 900; ++k)
         scene.particles[k] = {float(k % 97) * 3.4f - 4.0f, float(k % 53) * 4.0f - 3.5f, 0, 0, 0, 0};
-    std::vector<uint8_t> glow(kGroupPixels, 0), zero(kGroupPixels, 0), expected(kGroupPixels);
-    std::vector<uint8_t> background(kGroupPixels, 5);
-    for (int k = 0; k < 32; ++k) {
-        plotParticles(scene.particles, 900, glow.data());
-        decayGlow(glow.data());
-        compositeGlow(glow.data(), zero.data(), background.data(), expected.data());
-    }
-    scene.initialise();
-    EXPECT_TRUE(std::equal(glow.begin(), glow.end(), scene.buffers[0]));
-    EXPECT_EQ(screen, expected);
+    scene.makeStartGlow();
+    expectThirtyTwoPlainPasses("placed");
+
+    frameAfter(0);
+    frameAfter(20);
+    scene.syncMode = 2;
+    frameAfter(20);
+    ASSERT_EQ(scene.particleCount, 4 * (8 + 7 + 9 + 6));
+    expectThirtyTwoPlainPasses("flying");
 }
 
 // Event 2 draws the next set (2x2 glyphs: four pixels a letter) and the particles take its

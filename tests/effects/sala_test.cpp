@@ -44,20 +44,45 @@ TEST(SalaFog, LevelFromDepth) {
     for (int i = 0; i < 65536; ++i)
         table[i] = uint8_t(i >> 8); // the level itself
     const std::vector<float> depth = {1.0f, 3.0f, 5.0f, 256.0f, 509.0f, 511.0f, 1e9f};
-    std::vector<uint8_t> colour(depth.size(), 9);
-    applyFog(colour.data(), depth.data(), table.data(), int32_t(depth.size()));
-    EXPECT_EQ(colour, (std::vector<uint8_t>{0, 2, 2, 128, 254, 255, 255}));
+    for (auto fog : {applyFog, applyFogPlain}) {
+        std::vector<uint8_t> colour(depth.size(), 9);
+        fog(colour.data(), depth.data(), table.data(), int32_t(depth.size()));
+        EXPECT_EQ(colour, (std::vector<uint8_t>{0, 2, 2, 128, 254, 255, 255}));
+    }
 
-    // Against the plain rounding over every quarter step of the levels.
+    // Every quarter step of the levels against the plain rounding.
     std::vector<float> steps;
     for (int q = 0; q <= 4 * 520; ++q)
         steps.push_back(0.5f * float(q));
     std::vector<uint8_t> fogged(steps.size(), 0);
-    applyFog(fogged.data(), steps.data(), table.data(), int32_t(steps.size()));
+    applyFogPlain(fogged.data(), steps.data(), table.data(), int32_t(steps.size()));
     for (size_t k = 0; k < steps.size(); ++k) {
         const float plain = std::nearbyint(0.5f * steps[k]);
         EXPECT_EQ(fogged[k], plain > 255.0f ? 255 : int(plain)) << steps[k];
     }
+}
+
+// The sixteen-pixels-a-step fog against its plain twin, byte for byte: every colour column,
+// the quarter steps and their neighbours, and what a depth buffer should never hold (negative,
+// infinite, not a number), over a count that leaves a tail of single pixels.
+TEST(SalaFog, FastMatchesPlain) {
+    std::vector<uint8_t> table(65536);
+    for (int i = 0; i < 65536; ++i)
+        table[i] = uint8_t((i * 2654435761u) >> 24);
+    std::vector<float> depth = {-1.0f, -0.0f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN};
+    for (int q = 0; q <= 4 * 520; ++q)
+        for (float d : {0.5f * float(q), std::nextafter(0.5f * float(q), 0.0f),
+                        std::nextafter(0.5f * float(q), 1e9f)})
+            depth.push_back(d);
+    depth.resize(depth.size() / 16 * 16 + 9);
+    std::vector<uint8_t> colour(depth.size());
+    for (size_t k = 0; k < colour.size(); ++k)
+        colour[k] = uint8_t(k * 7 + k / 256);
+    std::vector<uint8_t> fast = colour, plain = colour;
+    applyFog(fast.data(), depth.data(), table.data(), int32_t(depth.size()));
+    applyFogPlain(plain.data(), depth.data(), table.data(), int32_t(depth.size()));
+    for (size_t k = 0; k < depth.size(); ++k)
+        ASSERT_EQ(fast[k], plain[k]) << k << " depth " << depth[k];
 }
 
 TEST(SalaTextures, GroupNameTakesThePrefix) {

@@ -6,6 +6,7 @@
 #include "core/loading_bar.h"
 #include "core/random.h"
 #include "effects/common/model_textures.h"
+#include "effects/common/warm_frame.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
 
@@ -17,6 +18,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELMORA_GLOW_AVX2 1 // built for every x86-64 and chosen when the processor has it
+#include <immintrin.h>
+#endif
 
 namespace {
 constexpr const char* kPaletteFile = "pal01.cat";
@@ -26,6 +31,7 @@ constexpr float kGrowthEnd = 50.0f;
 constexpr int32_t kPrecalcColours = 6400;
 constexpr int kFalloffSide = 64;
 constexpr uint32_t kFalloffCentre = 65280; // falls to 0 at distance 63.75
+constexpr int kFalloffSquares = 3 * 63 * 63 + 1;
 
 // Nearest integer, halves to even, for 0 <= v < 2^22: adding 1.5 x 2^23 leaves no bits for a
 // fraction, so the float addition itself rounds (as lrint would, without the library call).
@@ -92,21 +98,27 @@ void GlowData::buildRays(float scaleX, float scaleY) {
 }
 
 void GlowData::buildFalloff() {
+    // The falloff depends on the squared distance alone: one value per square, spread into the
+    // cube the plain pass reads.
+    falloffBySquare.assign(size_t(kFalloffSquares) + 1, 0); // + 1: the wide gather's padding
+    for (int s = 0; s < kFalloffSquares; ++s) {
+        const long r = std::lround(1024.0L * std::sqrt((long double)s));
+        falloffBySquare[size_t(s)] =
+            uint16_t(kFalloffCentre - uint32_t(std::min<long>(r, kFalloffCentre)));
+    }
     falloff.resize(size_t(kFalloffSide * kFalloffSide * kFalloffSide));
     for (int a = 0; a < kFalloffSide; ++a)
         for (int b = 0; b < kFalloffSide; ++b)
-            for (int c = 0; c < kFalloffSide; ++c) {
-                const long double d = std::sqrt((long double)(a * a + b * b + c * c));
-                const long r = std::lround(1024.0L * d);
+            for (int c = 0; c < kFalloffSide; ++c)
                 falloff[size_t(a * 4096 + b * 64 + c)] =
-                    uint16_t(kFalloffCentre - uint32_t(std::min<long>(r, kFalloffCentre)));
-            }
+                    falloffBySquare[size_t(a * a + b * b + c * c)];
 }
 
 void GlowData::release() {
     table = {};
     pixelRays = {};
     falloff = {};
+    falloffBySquare = {};
 }
 
 namespace {
@@ -154,8 +166,203 @@ LampReach lampReach(const float* rays, const CameraLight& l) {
 }
 } // namespace
 
+namespace {
+// One row's pixel pairs as the lamps see them (pair i is pixel 2i of the row): camera z, x and
+// y, and the falloff summed so far.
+struct RowPairs {
+    float zs[160], xs[160], ys[160];
+    uint32_t sums[160];
+};
+
+constexpr int kBlock = 8; // pairs: the widest kernel's step; rows hold 20 blocks
+
+// The lamp kernels add lamp l's falloff to the sums of pairs b0..b1-1 (whole blocks). Each makes
+// the plain pass's three tests with the same float steps; the rounded distances are whole numbers
+// up to 63, so their squares add up exactly in floats, and falloffBySquare[a² + b² + c²] is
+// falloff[a][b][c].
+void addLampPlain(const CameraLight& l, const uint16_t* falloffBySquare, RowPairs& row, int b0,
+                  int b1) {
+    for (int i = b0; i < b1; ++i) {
+        const float fc = std::fabs((row.zs[i] - l.z) * l.scale);
+        const float fa = std::fabs((row.xs[i] - l.x) * l.scale);
+        const float fb = std::fabs((row.ys[i] - l.y) * l.scale);
+        if (fc < 63.5f && fa < 63.5f && fb < 63.5f) {
+            const int a = roundHalfEven(fa), b = roundHalfEven(fb), c = roundHalfEven(fc);
+            row.sums[i] += falloffBySquare[a * a + b * b + c * c];
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Four pairs at a time, without branches but one: out of reach (or NaN) fails the mask, whose
+// lanes read entry 0 and add nothing; four pairs none of which is within reach read no table.
+void addLampSse2(const CameraLight& l, const uint16_t* falloffBySquare, RowPairs& row, int b0,
+                 int b1) {
+    const __m128 lz = _mm_set1_ps(l.z), lx = _mm_set1_ps(l.x), ly = _mm_set1_ps(l.y),
+                 scale = _mm_set1_ps(l.scale), limit = _mm_set1_ps(63.5f),
+                 magic = _mm_set1_ps(12582912.0f), // roundHalfEven's
+        magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    auto distance = [&](const float* p, __m128 lamp) { // |(p - lamp) · scale|
+        return _mm_and_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(p), lamp), scale), magnitude);
+    };
+    auto squared = [&](__m128 v) { // roundHalfEven(v)²
+        const __m128 whole = _mm_sub_ps(_mm_add_ps(v, magic), magic);
+        return _mm_mul_ps(whole, whole);
+    };
+    for (int i = b0; i < b1; i += 4) {
+        const __m128 fc = distance(row.zs + i, lz), fa = distance(row.xs + i, lx),
+                     fb = distance(row.ys + i, ly);
+        const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(fa, limit), _mm_cmplt_ps(fb, limit)),
+                                     _mm_cmplt_ps(fc, limit));
+        if (_mm_movemask_ps(in) == 0) continue;
+        const __m128i square = _mm_and_si128(
+            _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(squared(fa), squared(fb)), squared(fc))),
+            _mm_castps_si128(in));
+        const __m128i falloff = _mm_set_epi32(falloffBySquare[_mm_extract_epi16(square, 6)],
+                                              falloffBySquare[_mm_extract_epi16(square, 4)],
+                                              falloffBySquare[_mm_extract_epi16(square, 2)],
+                                              falloffBySquare[_mm_extract_epi16(square, 0)]);
+        __m128i* sum = reinterpret_cast<__m128i*>(row.sums + i);
+        _mm_storeu_si128(
+            sum, _mm_add_epi32(_mm_loadu_si128(sum), _mm_and_si128(falloff, _mm_castps_si128(in))));
+    }
+}
+#endif
+
+#if defined(VELMORA_GLOW_AVX2)
+// Eight pairs at a time; the gather reads only the lanes within reach, 32 bits at the entry's
+// byte offset (the table has one entry of padding), of which the low half is the entry. The
+// fused multiply-adds are exact: the squares and their sums are whole numbers below 2^24.
+__attribute__((target("avx2,fma"))) void
+addLampAvx2(const CameraLight& l, const uint16_t* falloffBySquare, RowPairs& row, int b0, int b1) {
+    const __m256 lz = _mm256_set1_ps(l.z), lx = _mm256_set1_ps(l.x), ly = _mm256_set1_ps(l.y),
+                 scale = _mm256_set1_ps(l.scale), limit = _mm256_set1_ps(63.5f),
+                 magic = _mm256_set1_ps(12582912.0f),
+                 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256i low = _mm256_set1_epi32(0xffff);
+    const int* entries = reinterpret_cast<const int*>(falloffBySquare);
+    for (int i = b0; i < b1; i += 8) {
+        const __m256 fc = _mm256_and_ps(
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(row.zs + i), lz), scale), magnitude);
+        const __m256 fa = _mm256_and_ps(
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(row.xs + i), lx), scale), magnitude);
+        const __m256 fb = _mm256_and_ps(
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(row.ys + i), ly), scale), magnitude);
+        const __m256 in = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(fa, limit, _CMP_LT_OQ),
+                                                      _mm256_cmp_ps(fb, limit, _CMP_LT_OQ)),
+                                        _mm256_cmp_ps(fc, limit, _CMP_LT_OQ));
+        if (_mm256_movemask_ps(in) == 0) continue;
+        const __m256 a = _mm256_sub_ps(_mm256_add_ps(fa, magic), magic),
+                     b = _mm256_sub_ps(_mm256_add_ps(fb, magic), magic),
+                     c = _mm256_sub_ps(_mm256_add_ps(fc, magic), magic);
+        const __m256i square =
+            _mm256_cvttps_epi32(_mm256_fmadd_ps(a, a, _mm256_fmadd_ps(b, b, _mm256_mul_ps(c, c))));
+        const __m256i falloff = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), entries, square,
+                                                            _mm256_castps_si256(in), 2);
+        __m256i* sum = reinterpret_cast<__m256i*>(row.sums + i);
+        _mm256_storeu_si256(
+            sum, _mm256_add_epi32(_mm256_loadu_si256(sum), _mm256_and_si256(falloff, low)));
+    }
+}
+#endif
+
+using LampKernel = void (*)(const CameraLight&, const uint16_t*, RowPairs&, int, int);
+
+LampKernel lampKernel(GlowKernel kernel) {
+    switch (kernel) {
+#if defined(__SSE2__)
+    case GlowKernel::Sse2:
+        return addLampSse2;
+#endif
+#if defined(VELMORA_GLOW_AVX2)
+    case GlowKernel::Avx2:
+        return addLampAvx2;
+#endif
+    default:
+        return addLampPlain;
+    }
+}
+
+// Camera z, x and y of the pairs b0..b1-1 (whole blocks) of row y, their sums set to 0; the
+// range of their z. The ray table is the one buildRays makes, x depending on the column only and
+// y on the row only: pair i's x ray is columnRays[i] in every row, and the 512 KB table is not
+// read through each frame. Four pairs at a time where SSE2 is there: the same divisions and
+// products, and minps and maxps keep the running value against a NaN z just as the comparisons
+// below do.
+void preparePairs(const float* depth, const float* rays, const float* columnRays, int y, int b0,
+                  int b1, RowPairs& row, float& zMin, float& zMax) {
+    const int start = y * 320;
+    const float rayY = rays[2 * start + 1];
+    zMin = INFINITY, zMax = -INFINITY; // a NaN z changes neither (and lights nothing)
+    int i = b0;
+#if defined(__SSE2__)
+    const __m128 numerator = _mm_set1_ps(65536.0f), ry = _mm_set1_ps(rayY);
+    __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY);
+    for (; i < b1; i += 4) {
+        const float* d = depth + start + 2 * i; // pixels 2i .. 2i + 7: the even ones
+        const __m128 even = _mm_shuffle_ps(_mm_loadu_ps(d), _mm_loadu_ps(d + 4), 0x88);
+        const __m128 z = _mm_div_ps(numerator, even);
+        _mm_storeu_ps(row.zs + i, z);
+        _mm_storeu_ps(row.xs + i, _mm_mul_ps(z, _mm_loadu_ps(columnRays + i)));
+        _mm_storeu_ps(row.ys + i, _mm_mul_ps(z, ry));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.sums + i), _mm_setzero_si128());
+        low = _mm_min_ps(z, low); // z < low ? z : low
+        high = _mm_max_ps(z, high);
+    }
+    float lows[4], highs[4];
+    _mm_storeu_ps(lows, low);
+    _mm_storeu_ps(highs, high);
+    for (int k = 0; k < 4; ++k) {
+        zMin = lows[k] < zMin ? lows[k] : zMin;
+        zMax = highs[k] > zMax ? highs[k] : zMax;
+    }
+#endif
+    for (; i < b1; ++i) {
+        const float z = 65536.0f / depth[start + 2 * i];
+        row.zs[i] = z;
+        row.xs[i] = z * columnRays[i];
+        row.ys[i] = z * rayY;
+        row.sums[i] = 0;
+        zMin = z < zMin ? z : zMin;
+        zMax = z > zMax ? z : zMax;
+    }
+}
+
+// Pixels 2i and 2i + 1 of the row through the colour table's row for level `level`.
+inline void lightPair(const uint8_t* table, uint32_t level, const uint8_t* frame, uint8_t* out,
+                      int i) {
+    const uint8_t* levels = table + level * 256;
+    out[2 * i] = levels[frame[2 * i]];
+    out[2 * i + 1] = levels[frame[2 * i + 1]];
+}
+} // namespace
+
+bool glowKernelAvailable(GlowKernel kernel) {
+    switch (kernel) {
+    case GlowKernel::Plain:
+        return true;
+#if defined(__SSE2__)
+    case GlowKernel::Sse2:
+        return true;
+#endif
+#if defined(VELMORA_GLOW_AVX2)
+    case GlowKernel::Avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
+    default:
+        return false;
+    }
+}
+
+GlowKernel bestGlowKernel() {
+    static const GlowKernel best = glowKernelAvailable(GlowKernel::Avx2)   ? GlowKernel::Avx2
+                                   : glowKernelAvailable(GlowKernel::Sse2) ? GlowKernel::Sse2
+                                                                           : GlowKernel::Plain;
+    return best;
+}
+
 void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLights],
-                    const uint8_t* frame, const float* depth, uint8_t* out) {
+                    const uint8_t* frame, const float* depth, uint8_t* out, GlowKernel kernel) {
     // Lamps of size 0 (or any scale that is not finite) add nothing: left out once per frame,
     // as are lamps whose rectangle is empty.
     CameraLight lit[kCatedralLights];
@@ -178,31 +385,26 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
         if (i > 0 && !(columnRays[i] >= columnRays[i - 1])) rising = false;
     }
 
-    const uint16_t* falloff = glow.falloff.data();
+    const LampKernel addLamp = lampKernel(glowKernelAvailable(kernel) ? kernel : GlowKernel::Plain);
+    const uint16_t* falloffBySquare = glow.falloffBySquare.data();
     const uint8_t* table = glow.table.data();
-    // Per pair of the row (index x / 2): camera z and x, the lamp's table entry and mask, the sum.
-    float zs[160], xs[160];
-    int32_t entries[160];
-    uint32_t masks[160], sums[160];
+    RowPairs pairs;
     for (int y = 0; y < 200; ++y) {
         const int row = y * 320;
-        int first = 160, last = -1; // the pairs of this row some lamp can reach
+        // The whole blocks of pairs some lamp can reach. A lamp visits whole blocks too: the
+        // pairs it cannot reach fail its tests and add nothing.
+        int first = 160, last = -1;
         for (int k = 0; k < litCount; ++k)
             if (y >= reach[k].y0 && y <= reach[k].y1) {
                 first = std::min(first, reach[k].x0 / 2);
                 last = std::max(last, reach[k].x1 / 2);
             }
-        float zMin = INFINITY, zMax = -INFINITY; // of the row's pairs; a NaN z lights nothing
-        for (int i = first; i <= last; ++i) {
-            const float z = 65536.0f / depth[row + 2 * i];
-            zs[i] = z;
-            xs[i] = z * rays[2 * (row + 2 * i)];
-            sums[i] = 0;
-            if (z < zMin) zMin = z;
-            if (z > zMax) zMax = z;
-        }
-        const float rayY = rays[2 * row + 1];
-        for (int k = 0; k < litCount; ++k) {
+        const bool reached = first <= last;
+        const int b0 = reached ? first / kBlock * kBlock : 0,
+                  b1 = reached ? (last / kBlock + 1) * kBlock : 0;
+        float zMin = INFINITY, zMax = -INFINITY;
+        if (reached) preparePairs(depth, rays, columnRays, y, b0, b1, pairs, zMin, zMax);
+        for (int k = 0; k < litCount && reached; ++k) {
             const LampReach& r = reach[k];
             if (y < r.y0 || y > r.y1) continue;
             // Only the depths this row holds: the lamp may miss the row, or reach fewer columns.
@@ -221,56 +423,18 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
                 i0 = std::max(i0, int(begin - columnRays));
                 i1 = std::min(i1, int(end - columnRays) - 1);
             }
-            // The plain pass's three tests, without branches: each distance out of reach (or
-            // NaN) looks up row 0 of its axis, and the mask drops the pair unless all three are
-            // within reach. Four pairs at a time where SSE2 is there, the same float steps.
-            int i = i0;
-#if defined(__SSE2__)
-            const __m128 lz = _mm_set1_ps(l.z), lx = _mm_set1_ps(l.x), ly = _mm_set1_ps(l.y),
-                         scale = _mm_set1_ps(l.scale), ry = _mm_set1_ps(rayY),
-                         limit = _mm_set1_ps(63.5f), magic = _mm_set1_ps(12582912.0f),
-                         magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-            auto rounded = [&](__m128 v, __m128 within) { // roundHalfEven, 0 out of reach
-                return _mm_cvttps_epi32(
-                    _mm_sub_ps(_mm_add_ps(_mm_and_ps(v, within), magic), magic));
-            };
-            for (; i + 3 <= i1; i += 4) {
-                const __m128 z = _mm_loadu_ps(zs + i);
-                const __m128 fc = _mm_and_ps(_mm_mul_ps(_mm_sub_ps(z, lz), scale), magnitude);
-                const __m128 fa =
-                    _mm_and_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(xs + i), lx), scale), magnitude);
-                const __m128 fb =
-                    _mm_and_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(z, ry), ly), scale), magnitude);
-                const __m128 ma = _mm_cmplt_ps(fa, limit), mb = _mm_cmplt_ps(fb, limit),
-                             mc = _mm_cmplt_ps(fc, limit);
-                const __m128i entry =
-                    _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(rounded(fa, ma), 12),
-                                                _mm_slli_epi32(rounded(fb, mb), 6)),
-                                  rounded(fc, mc));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), entry);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(masks + i),
-                                 _mm_castps_si128(_mm_and_ps(ma, _mm_and_ps(mb, mc))));
-            }
-#endif
-            for (; i <= i1; ++i) {
-                const float fc = std::fabs((zs[i] - l.z) * l.scale);
-                const float fa = std::fabs((xs[i] - l.x) * l.scale);
-                const float fb = std::fabs((zs[i] * rayY - l.y) * l.scale);
-                const bool in = (fc < 63.5f) & (fa < 63.5f) & (fb < 63.5f);
-                entries[i] = roundHalfEven(fa < 63.5f ? fa : 0.0f) * 4096 +
-                             roundHalfEven(fb < 63.5f ? fb : 0.0f) * 64 +
-                             roundHalfEven(fc < 63.5f ? fc : 0.0f);
-                masks[i] = in ? ~0u : 0u;
-            }
-            for (int j = i0; j <= i1; ++j)
-                sums[j] += falloff[entries[j]] & masks[j];
+            if (i0 <= i1)
+                addLamp(l, falloffBySquare, pairs, i0 / kBlock * kBlock,
+                        (i1 / kBlock + 1) * kBlock);
         }
-        for (int i = 0; i < 160; ++i) {
-            const uint32_t sum = i >= first && i <= last ? sums[i] : 0;
-            const uint8_t* levels = table + (std::min<uint32_t>(sum, 65535) >> 8) * 256;
-            out[row + 2 * i] = levels[frame[row + 2 * i]];
-            out[row + 2 * i + 1] = levels[frame[row + 2 * i + 1]];
-        }
+        // Level 0 where no lamp reaches.
+        for (int i = 0; i < b0; ++i)
+            lightPair(table, 0, frame + row, out + row, i);
+        for (int i = b0; i < b1; ++i)
+            lightPair(table, std::min<uint32_t>(pairs.sums[i], 65535) >> 8, frame + row, out + row,
+                      i);
+        for (int i = b1; i < 160; ++i)
+            lightPair(table, 0, frame + row, out + row, i);
     }
 }
 
@@ -340,6 +504,10 @@ void Catedral::load() {
     progressStep();
     progressStep();
     glow.buildFalloff();
+    // The depth buffer and a written frame, which start keeps: the first frame faults no page
+    // in.
+    target.allocDepth(kGlowPixels);
+    warmFrame = warmBlock(kGlowPixels);
 }
 
 void Catedral::precalc() {
@@ -354,6 +522,7 @@ void Catedral::precalc() {
 }
 
 void Catedral::start() {
+    takeWarmFrame(buffers[0], warmFrame);
     initModelView(target, {focal, nearPlane, farPlane, scaleX, scaleY}, buffers[0]);
     target.bindTarget();
     bindModelTextures(target, model, bitmaps);
@@ -413,6 +582,8 @@ void Catedral::release() {
         track = nullptr;
     }
     glow.release();
+    freeBlock(warmFrame); // when the scene never started
+    warmFrame = nullptr;
     target.releaseTarget();
     model.unload();
 }

@@ -51,17 +51,28 @@ struct GlowData {
     std::vector<uint8_t> table;    // 256 levels x 256 colours: level 192 keeps the colour
     std::vector<float> pixelRays;  // per pixel (x, y) of camera space at z = 1
     std::vector<uint16_t> falloff; // [a][b][c] at a·4096 + b·64 + c
+    // The same falloff by squared distance a² + b² + c² (0..3·63², then one entry of padding for
+    // the wide gather): what the fast pass reads, 24 KB that stay in the first-level cache where
+    // the 512 KB cube does not.
+    std::vector<uint16_t> falloffBySquare;
     void buildTable(const uint8_t* palette, const uint8_t glowColour[3]);
     void buildRays(float scaleX, float scaleY);
     void buildFalloff();
     void release();
 };
 
+// How the fast pass sums a lamp over a row: one pair at a time, four (SSE2) or eight (AVX2 with
+// FMA, where the processor has them). All give the same bytes.
+enum class GlowKernel { Plain, Sse2, Avx2 };
+bool glowKernelAvailable(GlowKernel kernel);
+GlowKernel bestGlowKernel(); // the widest available
+
 // Lights the frame (320x200, depth 65536/z per pixel) into out, one level per pixel pair. Each
 // lamp visits only the pairs it can reach; the output is byte for byte that of the plain twin,
-// which visits every pair with every lamp.
+// which visits every pair with every lamp. A kernel not available falls back to Plain.
 void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLights],
-                    const uint8_t* frame, const float* depth, uint8_t* out);
+                    const uint8_t* frame, const float* depth, uint8_t* out,
+                    GlowKernel kernel = bestGlowKernel());
 void applyLightGlowPlain(const GlowData& glow, const CameraLight lights[kCatedralLights],
                          const uint8_t* frame, const float* depth, uint8_t* out);
 
@@ -97,4 +108,5 @@ class Catedral : public Scene {
     CatedralPulse pulse;
     GlowData glow;
     CameraLight cameraLights[kCatedralLights] = {};
+    uint8_t* warmFrame = nullptr; // written at load, buffers[0] from start on
 };

@@ -70,5 +70,6 @@ void initModelView(RenderTarget& target, const ModelView& view, uint8_t* frame) 
     renderList.setFrustum(view.focal, view.nearPlane, view.farPlane);
     target.initTarget(view.scaleX, view.scaleY, 160, 100, 320, 200, view.nearPlane, view.farPlane,
                       frame);
-    target.allocDepth(320 * 200);
+    // A depth buffer the scene allocated at load is kept as it is: its frames clear it first.
+    if (!target.depth) target.allocDepth(320 * 200);
 }

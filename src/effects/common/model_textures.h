@@ -31,5 +31,6 @@ struct ModelView {
     float focal, nearPlane, farPlane, scaleX, scaleY;
 };
 // The render list's y scale (1.312) and frustum, and the target drawing into the 320x200 frame
-// about its centre with a depth buffer. Binding stays with the scene.
+// about its centre with a depth buffer (allocated unless the target has one). Binding stays with
+// the scene.
 void initModelView(RenderTarget& target, const ModelView& view, uint8_t* frame);

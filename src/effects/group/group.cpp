@@ -20,7 +20,7 @@ namespace {
 
 // bitmaps[] and buffers[] slots.
 constexpr int kTitle = 0, kBackgroundPicture = 1;
-constexpr int kGlow = 0, kText = 1, kRipple = 2, kBackground = 3, kIncrements = 4;
+constexpr int kGlow = 0, kText = 1, kRipple = 2, kBackground = 3, kIncrements = 4, kStartGlow = 5;
 constexpr uint32_t kUpdateMs = 20;
 constexpr int kInitialPasses = 32;
 
@@ -66,8 +66,26 @@ void Group::bindPictures() {
     copyField(bitmaps[kTitle], title);
     particleCount = seedParticles(title, particles, kMaxParticles);
     freeBlock(title);
-    if (!buffers[kBackground]) buffers[kBackground] = newField();
+    // Every field but the glow is made (and its pages touched) here, so that no frame waits
+    // for fresh memory.
+    for (int k : {kText, kRipple, kBackground, kIncrements, kStartGlow})
+        if (!buffers[k]) buffers[k] = newField();
     copyField(bitmaps[kBackgroundPicture], buffers[kBackground]);
+    makeStartGlow();
+}
+
+void Group::makeStartGlow() {
+    uint8_t* increments = buffers[kIncrements];
+    uint8_t* glow = buffers[kStartGlow];
+    // 32 glow passes of particles that do not move: the plot is the same each time.
+    std::memset(increments, 0, kGroupPixels);
+    std::memset(glow, 0, kGroupPixels);
+    plotParticles(particles, particleCount, increments);
+    for (int k = 0; k < kInitialPasses; ++k) {
+        addGlowField(glow, increments);
+        decayGlowFast(glow);
+    }
+    startGlowCurrent = true;
 }
 
 void Group::release() {
@@ -81,10 +99,10 @@ void Group::release() {
 void Group::start() {
     syncMode.store(0, std::memory_order_relaxed);
     stepTimeSet = false;
-    if (!buffers[kText]) buffers[kText] = newField();
-    if (!buffers[kRipple]) buffers[kRipple] = newField();
-    if (!buffers[kIncrements]) buffers[kIncrements] = newField();
     std::memset(buffers[kRipple], 0, kGroupPixels);
+    // The glow is the frame the show has just allocated: cleared here, so the first update
+    // does not wait for its pages (the initialisation overwrites it whole).
+    std::memset(buffers[kGlow], 0, kGroupPixels);
 }
 
 void Group::drawFrame() {
@@ -108,22 +126,17 @@ void Group::nextNames(int set) {
             drawText(font, text, g.x, g.y, kGreetingColour, g.name, true);
     particleCount = scanTargets(text, scanToggle == 1, particles, kMaxParticles);
     scanToggle ^= 1;
+    startGlowCurrent = false; // the count may have changed
 }
 
 void Group::initialise() {
     uint8_t* glow = buffers[kGlow];
     setPalette(palette);
-    std::memset(glow, 0, kGroupPixels);
     std::memset(buffers[kText], 0, kGroupPixels);
-    // 32 glow passes of particles that do not move: the plot is the same each time, and
-    // only the last composite is ever seen.
-    uint8_t* increments = buffers[kIncrements];
-    std::memset(increments, 0, kGroupPixels);
-    plotParticles(particles, particleCount, increments);
-    for (int k = 0; k < kInitialPasses; ++k) {
-        addGlowField(glow, increments);
-        decayGlowFast(glow);
-    }
+    // Of the 32 passes only the last composite is ever seen. In the show the particles are
+    // still as seeded at load, where the glow was made.
+    if (!startGlowCurrent) makeStartGlow();
+    std::memcpy(glow, buffers[kStartGlow], kGroupPixels);
     compositeGlow(glow, buffers[kRipple], buffers[kBackground], ScreenBuffer8);
     resetAttractors(attractors);
     clockOrigin = tickCount();
@@ -147,8 +160,9 @@ void Group::update() {
         mode = 1;
     }
 
-    rippleBackground(tables, background, phase, buffers[kRipple]);
+    rippleBackgroundFast(tables, background, phase, buffers[kRipple]);
     phase = (phase + 3) & 255; // only its value modulo 256 is ever used
+    startGlowCurrent = false;  // every mode below moves the particles
 
     switch (mode) {
     case 1:

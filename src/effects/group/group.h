@@ -7,8 +7,8 @@
 // whatever the frame rate. Ended by the music's event 153 only.
 //
 // buffers[0] the glow (the scene's frame), [1] the names, [2] the rippled background, [3] the
-// background's 64000 pixels, [4] the initialisation's plot; bitmaps[0] the title "pres1.gif",
-// [1] the background "Fons.gif" (whose palette the scene shows).
+// background's 64000 pixels, [4] the initialisation's plot, [5] the start glow; bitmaps[0] the
+// title "pres1.gif", [1] the background "Fons.gif" (whose palette the scene shows).
 //
 // syncMode, written by the music: 0 initialise, 1 swirl, 2 next names (becomes 3 at once),
 // 3 fly to the names, 4 snap onto them.
@@ -27,14 +27,18 @@ class Group : public Scene {
     void start() override;
     void drawFrame() override;
 
-    // The particles from bitmaps[0] and the background from bitmaps[1]; part of load,
-    // callable on pictures made in memory.
+    // The particles from bitmaps[0], the background from bitmaps[1], the fields of buffers[1]
+    // to [5] and the start glow; part of load, callable on pictures made in memory.
     void bindPictures();
     // One update (the 20 ms gate passed).
     void update();
-    // The display palette, an empty glow lit by 32 passes of the particles where they are,
-    // the attractors back at the centre and the clock restarted.
+    // The display palette, the start glow, the attractors back at the centre and the clock
+    // restarted.
     void initialise();
+    // The start glow: an empty glow lit by 32 passes of the particles where they are. Made by
+    // bindPictures (at load, so the first update only copies it) and again by an
+    // initialisation after the scene moved the particles; call it after moving them yourself.
+    void makeStartGlow();
     // Draws greeting set `set` (nothing from 3 on) into the text buffer and takes its pixels
     // as the particles' targets.
     void nextNames(int set);
@@ -50,6 +54,7 @@ class Group : public Scene {
     uint8_t scanToggle = 0; // 1: the next scan runs forward
     uint32_t stepTime = 0;  // tick count of the last update
     bool stepTimeSet = false;
+    bool startGlowCurrent = false; // the start glow was made from the particles as they are
     BitmapFont* font = nullptr;
 };
 

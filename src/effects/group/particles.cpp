@@ -52,10 +52,13 @@ uint8_t addGlow(uint8_t v) {
 
 void buildParticleTables(ParticleTables& t) {
     t.distance.resize(kGroupPixels);
+    t.ring.resize(kGroupPixels);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const int dx = x - 160, dy = y - 100;
-            t.distance[y * W + x] = float(int(std::sqrt(float(dx * dx + dy * dy))));
+            const int d = int(std::sqrt(float(dx * dx + dy * dy))); // at most 188
+            t.distance[y * W + x] = float(d);
+            t.ring[y * W + x] = uint8_t(d);
         }
     t.sine.resize(256);
     t.cosine.resize(256);
@@ -242,4 +245,16 @@ void rippleBackground(const ParticleTables& t, const uint8_t* background, int32_
         const uint32_t r = uint16_t(wave[(int32_t(distance[i]) - phase) & 255]);
         ripple[i] = background[(uint32_t(i) + r) & 0xFFFF];
     }
+}
+
+void rippleBackgroundFast(const ParticleTables& t, const uint8_t* background, int32_t phase,
+                          uint8_t* ripple) {
+    // A pixel's shift depends on it only through its truncated distance, which the ring table
+    // holds as a byte: one shift per distance, then two plain lookups a pixel.
+    uint16_t shift[256];
+    for (int d = 0; d < 256; ++d)
+        shift[d] = uint16_t(t.ripple[(d - phase) & 255]);
+    const uint8_t* ring = t.ring.data();
+    for (int i = 15; i <= 63984; ++i)
+        ripple[i] = background[(uint32_t(i) + shift[ring[i]]) & 0xFFFF];
 }

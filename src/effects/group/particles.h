@@ -17,6 +17,8 @@
 //                                     decayGlowFast gives the same bytes)
 //   compositeGlow(glow, ripple, background, screen)
 //   rippleBackground(tables, background, phase, ripple)
+//                                     the ring wave over the background (the plain reference;
+//                                     rippleBackgroundFast gives the same bytes)
 //   moveAttractors(tables, attractors)
 //
 // Coordinates are pixels of the 320x200 screen, x to the right, y downwards.
@@ -37,6 +39,7 @@ struct Particle {
 
 struct ParticleTables {
     std::vector<float> distance; // 64000: distance of (x, y) to (160, 100), truncated
+    std::vector<uint8_t> ring;   // 64000: the same distance as a byte (0..188)
     std::vector<float> sine;     // 256: sin(2k x 3.1415 / 256)
     std::vector<float> cosine;   // 256: cos(2k x 3.1415 / 256)
     std::vector<int32_t> ripple; // 256: sin(16k x 3.1415 / 256) x 10, truncated towards zero
@@ -76,3 +79,6 @@ void compositeGlow(const uint8_t* glow, const uint8_t* ripple, const uint8_t* ba
 // Pixels 15..63984 only: the ring wave shifts them by up to 10 along the flat image.
 void rippleBackground(const ParticleTables& tables, const uint8_t* background, int32_t phase,
                       uint8_t* ripple);
+// The same bytes as rippleBackground, faster: what the scene runs.
+void rippleBackgroundFast(const ParticleTables& tables, const uint8_t* background, int32_t phase,
+                          uint8_t* ripple);

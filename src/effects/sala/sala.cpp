@@ -7,6 +7,7 @@
 #include "assets/palette_tables.h"
 #include "core/random.h"
 #include "effects/common/blend.h"
+#include "effects/common/warm_frame.h"
 #include "platform/ticks.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
@@ -15,6 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -115,17 +120,41 @@ void advanceSparks(Spark* sparks, int32_t& count) {
     count = count + 2 < kSparkLimit ? count + 2 : kSparkLimit;
 }
 
-void applyFog(uint8_t* colour, const float* depth, const uint8_t* fogTable, int32_t count) {
-    // Adding and taking away 2^23 rounds a float in 0..2^23 to the nearest integer, halves to
-    // even (the default rounding mode), without a call per pixel.
-    constexpr float kRound = 8388608.0f;
+void applyFogPlain(uint8_t* colour, const float* depth, const uint8_t* fogTable, int32_t count) {
     for (int32_t k = 0; k < count; ++k) {
-        const float half = 0.5f * depth[k];
+        float a = std::nearbyint(0.5f * depth[k]); // halves to even (the default rounding mode)
         // Nearer than 128.75 units (or not a number) is level 255; depth is never negative.
-        const float clamped = half <= 255.0f ? (half >= 0.0f ? half : 0.0f) : 255.0f;
-        const int32_t a = int32_t((clamped + kRound) - kRound);
-        colour[k] = fogTable[a * 256 + colour[k]];
+        if (!(a <= 255.0f)) a = 255.0f;
+        if (a < 0.0f) a = 0.0f;
+        colour[k] = fogTable[int32_t(a) * 256 + colour[k]];
     }
+}
+
+void applyFog(uint8_t* colour, const float* depth, const uint8_t* fogTable, int32_t count) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels a step. Clamping to 0..255 before rounding gives the plain form's levels
+    // (254.5 still rounds to 254; minps yields 255 for a NaN); cvtps2dq rounds to nearest,
+    // halves to even. The levels packed to bytes and interleaved with the colours are the
+    // 16-bit table indices level x 256 + colour.
+    const __m128 half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
+    alignas(16) uint16_t index[16];
+    for (; k + 16 <= count; k += 16) {
+        __m128i level[4];
+        for (int q = 0; q < 4; ++q) {
+            const __m128 h = _mm_mul_ps(_mm_loadu_ps(depth + k + 4 * q), half);
+            level[q] = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(h, top), zero));
+        }
+        const __m128i levels = _mm_packus_epi16(_mm_packs_epi32(level[0], level[1]),
+                                                _mm_packs_epi32(level[2], level[3]));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + k));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi8(c, levels));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), _mm_unpackhi_epi8(c, levels));
+        for (int i = 0; i < 16; ++i)
+            colour[k + i] = fogTable[index[i]];
+    }
+#endif
+    applyFogPlain(colour + k, depth + k, fogTable, count - k);
 }
 
 void wobbleCopy(const uint8_t* source, uint8_t* destination, int32_t level) {
@@ -222,13 +251,30 @@ void Sala::load() {
         else
             prepareMesh(model, i, meshes.emplace_back());
     }
+
+    // Which texture each material takes, read now so that the model can go here rather than
+    // in start (freeing it takes time inside the scene's first timed step).
+    materialTextures.clear();
+    for (int g = 0; g < n; ++g)
+        if (bitmaps[g])
+            for (int k = 0; k < model.textureGroupSize(g); ++k)
+                materialTextures.push_back({model.textureGroupMaterial(g, k), g});
+    flareBitmap = n;
+    model.unload();
+
+    // The ending's two buffers and the depth buffer are made and touched here, not in start:
+    // fresh memory costs a page fault per 4 KiB on its first touch, and start runs inside the
+    // scene's first timed step.
+    buffers[kRotated] = warmBlock(65536);
+    buffers[kEnding] = warmBlock(65536);
+    target.allocDepth(kPixels); // zero-filled: every page touched
+    warmFrame = warmBlock(kPixels);
 }
 
 void Sala::start() {
-    buffers[kRotated] = static_cast<uint8_t*>(allocBlock(1, 65536));
-    buffers[kEnding] = static_cast<uint8_t*>(allocBlock(1, 65536));
-    std::memset(buffers[kRotated], 0, 65536);
-    std::memset(buffers[kEnding], 0, 65536);
+    // The framework's fresh frame buffer gives way to the one load has already touched,
+    // zero-filled as fresh pages read.
+    takeWarmFrame(buffers[0], warmFrame);
     nearPlane = 1.0f, farPlane = 65536.0f, focal = 350.0f;
     scaleX = 218.75f, scaleY = 136.71875f;
 
@@ -236,7 +282,6 @@ void Sala::start() {
     renderList.setFrustum(focal, nearPlane, farPlane);
     target.initTarget(scaleX, scaleY, 160.0f, 100.0f, kWidth, kHeight, nearPlane, farPlane,
                       buffers[0]);
-    target.allocDepth(kPixels);
     bindBlendTable(buffers[kOverlay]);
     target.bindTarget();
 
@@ -244,17 +289,13 @@ void Sala::start() {
     dotColour() = nearestColour(30.0f, 40.0f, 63.0f, palette, 256, 256);
 
     // Each material's texture slot is its material index.
-    const int n = textureGroups(model);
-    for (int g = 0; g < n; ++g) {
-        const BitMap* b = bitmaps[g];
-        if (!b) continue;
-        for (int k = 0; k < model.textureGroupSize(g); ++k)
-            target.setTexture(model.textureGroupMaterial(g, k), b->pixels, b->width, b->height,
-                              kTextureFormat);
+    for (const MaterialTexture& m : materialTextures) {
+        const BitMap* b = bitmaps[m.group];
+        target.setTexture(m.material, b->pixels, b->width, b->height, kTextureFormat);
     }
+    const int n = flareBitmap;
     for (auto [sprite, b] : {std::pair{&flareSprite1, bitmaps[n]}, {&flareSprite2, bitmaps[n + 1]}})
         if (b) sprite->slot = target.addTexture(b->pixels, b->width, b->height, kTextureFormat);
-    model.unload();
 
     // A sync event that arrived before the first frame is dropped.
     syncFlag.store(0, std::memory_order_relaxed);
@@ -387,6 +428,8 @@ void Sala::drawFrame() {
 void Sala::release() {
     freeBlock(fogTable);
     fogTable = nullptr;
+    freeBlock(warmFrame); // only when start never ran
+    warmFrame = nullptr;
     meshes.clear();
     for (Track** track : {&cameraPosition, &cameraTarget, &cameraRoll}) {
         delete *track; // readTrack's tracks are plain new

@@ -11,7 +11,7 @@
 //   buildFogTable(palette, r, g, b)   row a, column j: colour j moved towards (r, g, b) by a/256
 //   salaTextureName(group, out)       the texture group's name with its first two characters "s_"
 //   startSpark / advanceSparks         the fountain's birth and per-call motion
-//   applyFog(colour, depth, table)    every pixel through the fog row of its depth
+//   applyFog / applyFogPlain           every pixel through the fog row of its depth
 //   wobbleCopy(source, dest, level)    the sideways wave of rows 1..198
 #include "core/scene.h"
 #include "effects/common/rotozoom.h"
@@ -51,7 +51,9 @@ void startSpark(Spark& spark, int i);
 void advanceSparks(Spark* sparks, int32_t& count);
 
 // pixel := table[256 a + pixel], a = round(0.5 x depth) (halves to even) at most 255.
+// applyFog works sixteen pixels a step; applyFogPlain is its one-pixel-a-time twin.
 void applyFog(uint8_t* colour, const float* depth, const uint8_t* fogTable, int32_t count);
+void applyFogPlain(uint8_t* colour, const float* depth, const uint8_t* fogTable, int32_t count);
 
 // Rows 1..198 of a 320x200 picture copied with the row shifted by (6 W[y mod 12]) / level
 // (level kept in 1..5, truncated towards zero; positive shifts left). Rows 0 and 199 of the
@@ -79,7 +81,7 @@ class Sala : public Scene {
     std::atomic<uint8_t> syncFlag{0}; // set by the music's event 1, cleared by presentWobble
     uint8_t* fogTable = nullptr;      // owned, 65536 bytes
     RenderTarget target;
-    Scene3D model; // loaded by load, unloaded at the end of start
+    Scene3D model; // loaded and unloaded by load
     Track* cameraPosition = nullptr;
     Track* cameraTarget = nullptr;
     Track* cameraRoll = nullptr;
@@ -99,6 +101,14 @@ class Sala : public Scene {
     Spark sparks[kSparkLimit] = {};
     int32_t sparkCount = 0;
     Rotozoom rotozoom;
+    uint8_t* warmFrame = nullptr; // owned until start makes it buffers[0]
+    // Read from the model by load for start: the texture group of each textured material, and
+    // the bitmaps slot of the first flare (the number of texture groups).
+    struct MaterialTexture {
+        int32_t material, group;
+    };
+    std::vector<MaterialTexture> materialTextures;
+    int32_t flareBitmap = 0;
 
     int32_t& captured() { return scratch[0][0]; } // 1 once the ending has taken its picture
     int32_t& dotColour() { return scratch[0][1]; }

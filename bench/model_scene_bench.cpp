@@ -1,0 +1,117 @@
+// The 3D scenes' heaviest frames, drawn from the show's own data (the archive the build forges
+// into build/data): Catedral's whole frame and its glow pass at the clock where both cost most,
+// TunnelMo's frame in either phase. Skipped when the archive has not been built.
+#include "assets/data_source.h"
+#include "assets/files.h"
+#include "core/scene.h"
+#include "effects/catedral/catedral.h"
+#include "effects/tunnelmo/tunnelmo.h"
+#include "render/render_list.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr const char* kArchive = VELMORA_BENCH_DATA "/velmora.dat";
+
+// Loads and starts a scene as the show's first step does; the screen is the bench's own.
+template <typename S> struct RunningScene {
+    S scene;
+    std::vector<uint8_t> screen = std::vector<uint8_t>(320 * 200);
+    uint8_t* savedScreen = ScreenBuffer8;
+    bool ok = std::filesystem::exists(kArchive);
+
+    RunningScene() {
+        if (!ok) return;
+        dataSource.open(kArchive, "", 1);
+        createRenderList(1500000, 15000, 15000); // as the show makes it
+        setup(scene, "", 320, 200, 0, 1);
+        scene.load();
+        scene.buffers[0] = static_cast<uint8_t*>(allocBlock(1, 320 * 200));
+        ScreenBuffer8 = screen.data();
+        ShowClock = 0.0f;
+        scene.start();
+    }
+    ~RunningScene() {
+        if (!ok) return;
+        destroy(scene);
+        destroyRenderList();
+        ScreenBuffer8 = savedScreen;
+    }
+    void drawAt(float t) {
+        ShowClock = t;
+        scene.drawFrame();
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+    }
+    // The lamps at their largest: a sync event heard 24 frames before t brings the pulse to its
+    // peak (level 2) at t.
+    void drawAtPulsePeak(float t) {
+        scene.syncEvent.store(24);
+        drawAt(t - 24.0f);
+        drawAt(t);
+    }
+};
+
+// Catedral's heaviest moments with the lamps at their pulse's peak: frame 81 draws the most
+// faces (the nave from its entrance), frame 1138 has the lamps around the camera so that the
+// glow pass visits nearly every pair for most lamps.
+constexpr int kMostFaces = 81, kWidestGlow = 1138;
+
+void CatedralHeaviestFrame(benchmark::State& state) {
+    RunningScene<Catedral> s;
+    if (!s.ok) return state.SkipWithError("no built archive");
+    s.drawAtPulsePeak(float(state.range(0)));
+    for (auto _ : state)
+        s.drawAt(float(state.range(0)));
+}
+BENCHMARK(CatedralHeaviestFrame)->Arg(kMostFaces)->Arg(kWidestGlow)->Unit(benchmark::kMicrosecond);
+
+// The glow pass alone on the frame and depth of that moment: the fast pass with each kernel
+// (0 plain, 1 SSE2, 2 AVX2) and the plain twin.
+void CatedralHeaviestGlow(benchmark::State& state) {
+    const auto kernel = GlowKernel(state.range(1));
+    if (!glowKernelAvailable(kernel)) return state.SkipWithError("kernel not available");
+    RunningScene<Catedral> s;
+    if (!s.ok) return state.SkipWithError("no built archive");
+    Catedral& c = s.scene;
+    s.drawAtPulsePeak(float(state.range(0)));
+    for (auto _ : state) {
+        applyLightGlow(c.glow, c.cameraLights, c.buffers[0], c.target.depth, s.screen.data(),
+                       kernel);
+        benchmark::DoNotOptimize(s.screen.data());
+    }
+}
+BENCHMARK(CatedralHeaviestGlow)
+    ->ArgsProduct({{kMostFaces, kWidestGlow}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
+void CatedralHeaviestGlowPlain(benchmark::State& state) {
+    RunningScene<Catedral> s;
+    if (!s.ok) return state.SkipWithError("no built archive");
+    Catedral& c = s.scene;
+    s.drawAtPulsePeak(float(state.range(0)));
+    for (auto _ : state) {
+        applyLightGlowPlain(c.glow, c.cameraLights, c.buffers[0], c.target.depth, s.screen.data());
+        benchmark::DoNotOptimize(s.screen.data());
+    }
+}
+BENCHMARK(CatedralHeaviestGlowPlain)
+    ->Arg(kMostFaces)
+    ->Arg(kWidestGlow)
+    ->Unit(benchmark::kMicrosecond);
+
+// TunnelMo in its painter's phase (far faces first, no depth) and in its depth phase with the
+// water laid over through the mix table.
+void TunnelMoFrame(benchmark::State& state) {
+    RunningScene<TunnelMo> s;
+    if (!s.ok) return state.SkipWithError("no built archive");
+    for (auto _ : state)
+        s.drawAt(float(state.range(0)));
+}
+BENCHMARK(TunnelMoFrame)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
