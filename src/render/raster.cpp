@@ -3,12 +3,16 @@
 // - An edge keeps x, 1/z, u and v in the four lanes of one SSE register; one packed division
 //   gives the four per-row steps and one packed addition steps them. Each lane performs the
 //   same single-precision operations, in the same order, as the twin's scalar code, so every
-//   value has the same bits (the build forbids contracting a multiply and an add).
-// - Per-triangle values (the texture steps of the affine mappers) are formed once, not per row.
-// - Pixels go four at a time: the texel indices in SSE lanes, the depth test as a packed
-//   comparison, and the stores selected by its mask instead of a branch per pixel. The part of
-//   the last group of four that lies past the span is read and written back unchanged.
-// - A span that crosses the buffer's left or right side runs a plain loop with a column check.
+//   value has the same bits (the build forbids contracting a multiply and an add). Span starts,
+//   run ends and their ceilings go the same way, four lanes at a time.
+// - Per-triangle values (the affine texture steps and their lane offsets) are formed once.
+// - Undepth-tested texels go four at a time (indices in SSE lanes); the affine depth members
+//   test four pixels with one packed comparison and select the stores by its mask; the
+//   perspective depth runs (16 pixels and less) test one pixel after the other without a
+//   branch. Where a group of four reaches past the span, the pixels past it are read and
+//   written back unchanged (never past the buffer's end).
+// - Flat spans are filled with overlapping 16-byte stores instead of a memset call.
+// - A span that crosses the buffer's left or right side runs a loop with a column check.
 #include "render/raster.h"
 #include "render/raster_setup.h"
 
@@ -89,15 +93,9 @@ struct Triangle {
 // The set-up of walkTriangle; false when nothing is drawn.
 template <bool Textured>
 bool setUp(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Triangle& t) {
-    if (!usable(a) || !usable(b) || !usable(c)) return false;
-    const ScreenVertex* v0 = &a;
-    const ScreenVertex* v1 = &b;
-    const ScreenVertex* v2 = &c;
-    int32_t y0 = ceilToInt(a.y), y1 = ceilToInt(b.y), y2 = ceilToInt(c.y);
-    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
-    if (y2 < y1) std::swap(v1, v2), std::swap(y1, y2);
-    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
-    if (y0 == y2) return false;
+    const ScreenVertex *v0, *v1, *v2;
+    int32_t y0;
+    if (!sortRows(a, b, c, v0, v1, v2, y0)) return false;
     if constexpr (Textured) {
         const float den = (v1->x - v2->x) * (v0->y - v2->y) - (v0->x - v2->x) * (v1->y - v2->y);
         if (ceilToInt(den) == 0) return false; // degenerate

@@ -89,21 +89,30 @@ template <int N> struct SpanEdges {
     const EdgeStepper<N>& right;
 };
 
+// Orders usable vertices top to bottom by their rounded-up y (v0 top, y0 its row); false when
+// a vertex is not usable or the triangle covers no row.
+inline bool sortRows(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                     const ScreenVertex*& v0, const ScreenVertex*& v1, const ScreenVertex*& v2,
+                     int32_t& y0) {
+    if (!usable(a) || !usable(b) || !usable(c)) return false;
+    v0 = &a, v1 = &b, v2 = &c;
+    y0 = ceilToInt(a.y);
+    int32_t y1 = ceilToInt(b.y), y2 = ceilToInt(c.y);
+    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
+    if (y2 < y1) std::swap(v1, v2), std::swap(y1, y2);
+    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
+    return y0 != y2;
+}
+
 // Sorts, sets the edges up and calls span(SpanEdges) for every row inside the bound buffer with
 // a non-empty span. Rows above the buffer are stepped over; the walk ends at its bottom.
 // gradient[] receives the per-pixel gradients when Textured; false means nothing is drawn.
 template <int First, int N, bool Textured, bool RightAttributes, class Span>
 void walkTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                   float* gradient, Span&& span) {
-    if (!usable(a) || !usable(b) || !usable(c)) return;
-    const ScreenVertex* v0 = &a;
-    const ScreenVertex* v1 = &b;
-    const ScreenVertex* v2 = &c;
-    int32_t y0 = ceilToInt(a.y), y1 = ceilToInt(b.y), y2 = ceilToInt(c.y);
-    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
-    if (y2 < y1) std::swap(v1, v2), std::swap(y1, y2);
-    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
-    if (y0 == y2) return;
+    const ScreenVertex *v0, *v1, *v2;
+    int32_t y0;
+    if (!sortRows(a, b, c, v0, v1, v2, y0)) return;
     if (Textured && !gradients<First, N>(*v0, *v1, *v2, gradient)) return;
 
     const int32_t side =
