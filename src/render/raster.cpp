@@ -20,9 +20,23 @@
 
 RasterState rasterState;
 
+// Without SSE2 (not an x86-64 processor) the plain twins are the rasterizers: slower, same bytes.
+// Each member calls its twin, so the pointers are constants whatever the order of initialisation.
 #if !defined(__SSE2__)
-#error "the fast rasterizers need SSE2 (every x86-64 processor has it)"
-#endif
+template <const Rasterizer& Twin>
+void viaTwin(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    Twin(a, b, c);
+}
+
+const Rasterizer fillFlat = viaTwin<plain::fillFlat>, fillBlend = viaTwin<plain::fillBlend>;
+const Rasterizer mapAffine = viaTwin<plain::mapAffine>,
+                 mapAffineDepth = viaTwin<plain::mapAffineDepth>,
+                 mapAffineDepthBlend = viaTwin<plain::mapAffineDepthBlend>;
+const Rasterizer mapPerspective16 = viaTwin<plain::mapPerspective16>,
+                 mapPerspective16Depth = viaTwin<plain::mapPerspective16Depth>,
+                 mapPerspective16DepthBlend = viaTwin<plain::mapPerspective16DepthBlend>,
+                 mapPerspective8 = viaTwin<plain::mapPerspective8>;
+#else
 
 #include <emmintrin.h>
 
@@ -477,3 +491,5 @@ const Rasterizer mapPerspective16 = perspective<16, Pixel::Plain>,
                  mapPerspective16Depth = perspective<16, Pixel::Depth>,
                  mapPerspective16DepthBlend = perspective<16, Pixel::DepthBlend>,
                  mapPerspective8 = perspective<8, Pixel::Plain>;
+
+#endif // __SSE2__
