@@ -86,6 +86,7 @@ void TVisualize::setTextureScale(float scale) {
 
 VisSphere::VisSphere(VisVector c, float r, bool receives, bool casts)
     : radius(r), radiusSquared(r * r) {
+    pureIntersect_ = true;
     centre = c;
     receivesShadows = receives;
     castsShadows = casts;
@@ -164,6 +165,7 @@ bool VisSphere::blocksLight(VisVector q, VisVector toLight) {
 
 VisCylinder::VisCylinder(int axis, VisVector c, float r, bool receives, bool casts)
     : radius(r), radiusSquared(r * r), axis_(axis) {
+    pureIntersect_ = true;
     centre = c;
     receivesShadows = receives;
     castsShadows = casts;
@@ -177,6 +179,35 @@ VisVector VisCylinder::across(VisVector v) const {
     return v;
 }
 
+namespace {
+
+// dot(across(a), across(b)) for the cylinder along axis A, with the same operations in the same
+// order: the zeroed pair still contributes its product 0 x 0 = +0 to the sum (x + 0 is not
+// always x in floating point: -0 + 0 is +0), so the results match bit for bit.
+template <int A> float dotAcross(VisVector a, VisVector b) {
+    if constexpr (A == 0) return (0.0f + a.y * b.y) + a.z * b.z;
+    if constexpr (A == 1) return (a.x * b.x + 0.0f) + a.z * b.z;
+    return (a.x * b.x + a.y * b.y) + 0.0f;
+}
+
+// constantTerm of the vectors restricted to the plane across axis A.
+template <int A> float constantAcross(VisVector o, VisVector m, float radiusSquared) {
+    return dotAcross<A>(o, o) + dotAcross<A>(m, m) - 2.0f * dotAcross<A>(o, m) - radiusSquared;
+}
+
+template <int A>
+bool intersectAcross(VisVector o, VisVector m, VisVector v, float r2, float& near, float& far) {
+    return solveQuadratic(dotAcross<A>(o - m, v), dotAcross<A>(v, v), constantAcross<A>(o, m, r2),
+                          near, far);
+}
+
+template <int A> bool blocksAcross(VisVector q, VisVector m, VisVector v, float r2) {
+    return farRootInSegment(dotAcross<A>(q - m, v), dotAcross<A>(v, v),
+                            constantAcross<A>(q, m, r2));
+}
+
+} // namespace
+
 void VisCylinder::prepareForEye(VisVector eye) {
     eyeOffset_ = across(eye - centre);
     eyeTerm_ = constantTerm(across(eye), across(centre), radiusSquared);
@@ -184,21 +215,52 @@ void VisCylinder::prepareForEye(VisVector eye) {
 
 bool VisCylinder::intersectPrimary(VisVector d, float& near, float& far, int, int) {
     if (!active) return false;
-    const VisVector da = across(d);
-    return solveQuadratic(dot(eyeOffset_, da), dot(da, da), eyeTerm_, near, far);
+    if (visPlainTracing) {
+        const VisVector da = across(d);
+        return solveQuadratic(dot(eyeOffset_, da), dot(da, da), eyeTerm_, near, far);
+    }
+    // eyeOffset_ has its axis component zeroed already
+    switch (axis_) {
+    case 0:
+        return solveQuadratic(dotAcross<0>(eyeOffset_, d), dotAcross<0>(d, d), eyeTerm_, near, far);
+    case 1:
+        return solveQuadratic(dotAcross<1>(eyeOffset_, d), dotAcross<1>(d, d), eyeTerm_, near, far);
+    default:
+        return solveQuadratic(dotAcross<2>(eyeOffset_, d), dotAcross<2>(d, d), eyeTerm_, near, far);
+    }
 }
 
 bool VisCylinder::intersect(VisVector o, VisVector v, float& near, float& far) {
     if (!active) return false;
-    const VisVector oa = across(o), ma = across(centre), va = across(v);
-    return solveQuadratic(dot(oa - ma, va), dot(va, va), constantTerm(oa, ma, radiusSquared), near,
-                          far);
+    if (visPlainTracing) {
+        const VisVector oa = across(o), ma = across(centre), va = across(v);
+        return solveQuadratic(dot(oa - ma, va), dot(va, va), constantTerm(oa, ma, radiusSquared),
+                              near, far);
+    }
+    switch (axis_) {
+    case 0:
+        return intersectAcross<0>(o, centre, v, radiusSquared, near, far);
+    case 1:
+        return intersectAcross<1>(o, centre, v, radiusSquared, near, far);
+    default:
+        return intersectAcross<2>(o, centre, v, radiusSquared, near, far);
+    }
 }
 
 bool VisCylinder::blocksLight(VisVector q, VisVector toLight) {
     if (!castsShadows) return false;
-    const VisVector qa = across(q), ma = across(centre), va = across(toLight);
-    return farRootInSegment(dot(qa - ma, va), dot(va, va), constantTerm(qa, ma, radiusSquared));
+    if (visPlainTracing) {
+        const VisVector qa = across(q), ma = across(centre), va = across(toLight);
+        return farRootInSegment(dot(qa - ma, va), dot(va, va), constantTerm(qa, ma, radiusSquared));
+    }
+    switch (axis_) {
+    case 0:
+        return blocksAcross<0>(q, centre, toLight, radiusSquared);
+    case 1:
+        return blocksAcross<1>(q, centre, toLight, radiusSquared);
+    default:
+        return blocksAcross<2>(q, centre, toLight, radiusSquared);
+    }
 }
 
 namespace {
@@ -261,6 +323,7 @@ void VisCylinderZ::colourAt(HitRecord& record, VisVector q) {
 
 VisPlane::VisPlane(VisVector point, VisVector n, bool receives, bool casts)
     : normal(normalise(n)), d(dot(normalise(n), point)) {
+    pureIntersect_ = true;
     centre = point;
     receivesShadows = receives;
     castsShadows = casts;
@@ -412,6 +475,10 @@ void VisIntersection::normalAt(VisVector q, VisVector& n, float& len, int) {
 bool VisIntersection::blocksLight(VisVector q, VisVector toLight) {
     if (!castsShadows) return false;
     float t1, t2;
+    // Both operands must be met. When neither remembers anything, the order does not matter,
+    // and B (in the show a thin rod or ring cutting a large sphere) turns most rays away first.
+    if (!visPlainTracing && a->intersectIsPure() && b->intersectIsPure())
+        return b->intersect(q, toLight, t1, t2) && a->intersect(q, toLight, t1, t2);
     return a->intersect(q, toLight, t1, t2) && b->intersect(q, toLight, t1, t2);
 }
 

@@ -51,6 +51,13 @@ class TVisualize {
     float reflectionFactor = 0.0f; // -2 for a mirror
     uint8_t invertNormal = 0;
     uint8_t waveKind = 0;
+
+    // Whether intersect only computes (spheres, cylinders, planes): combined objects and
+    // prisms remember the surface or face it found, which later questions read.
+    bool intersectIsPure() const { return pureIntersect_; }
+
+  protected:
+    bool pureIntersect_ = false;
 };
 
 class VisSphere : public TVisualize {

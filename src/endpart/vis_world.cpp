@@ -5,6 +5,7 @@
 #include <cmath>
 
 VisSettings visSettings;
+bool visPlainTracing = false;
 
 void resetSettings() {
     visSettings = VisSettings{};
@@ -179,7 +180,10 @@ float VisWorld::shade(VisVector q, VisVector n, float len) const {
 bool VisWorld::shadowTest(VisVector q, VisVector toLight, int hit) {
     for (int i = 0; i < objectCount_; ++i) {
         const int k = shadowOrder_[i];
-        if (k == hit || !objects_[k]->blocksLight(q, toLight)) continue;
+        if (k == hit) continue;
+        // Every kind's blocksLight answers false at once for an object that casts no shadows.
+        if (!objects_[k]->castsShadows && !visPlainTracing) continue;
+        if (!objects_[k]->blocksLight(q, toLight)) continue;
         shadowOrder_[i] = shadowOrder_[0]; // the last blocker is tried first next time
         shadowOrder_[0] = uint8_t(k);
         return true;
