@@ -22,6 +22,15 @@ namespace {
 
 std::vector<uint8_t> screen(64000);
 
+// The benchmark's argument 1 traces the plain way (the fast paths' plain twins), 0 the fast way.
+struct TracingMode {
+    explicit TracingMode(const benchmark::State& state) : saved(visPlainTracing) {
+        visPlainTracing = state.range(0) != 0;
+    }
+    ~TracingMode() { visPlainTracing = saved; }
+    bool saved;
+};
+
 std::string assetDirectory() {
     static const std::string dir = [] {
         const std::string d = (std::filesystem::temp_directory_path() /
@@ -53,6 +62,7 @@ template <class SceneType> std::unique_ptr<SceneType> loaded() {
 
 // Anim1 brought to clock `t` through its stages, then one frame per iteration near t.
 void anim1Shot(benchmark::State& state, float t) {
+    const TracingMode mode(state);
     auto scene = loaded<Anim1>();
     for (float s : {100.0f, 2800.0f, 4100.0f, 5400.0f, 5750.0f})
         if (s <= t) {
@@ -80,6 +90,7 @@ void Anim1RodsAndBall(benchmark::State& state) {
 
 // One mosaic view per frame: the set-up is repeated for each, outside the timing.
 void Anim1MosaicView(benchmark::State& state) {
+    const TracingMode mode(state);
     auto scene = loaded<Anim1>();
     for (float s : {100.0f, 2800.0f, 4100.0f, 5400.0f, 5750.0f}) {
         ShowClock = s;
@@ -99,6 +110,7 @@ void Anim1MosaicView(benchmark::State& state) {
 }
 
 void anim2Shot(benchmark::State& state, bool second) {
+    const TracingMode mode(state);
     auto scene = loaded<Anim2>();
     ShowClock = 1;
     scene->drawFrame();
@@ -142,12 +154,12 @@ void ExpandSamples(benchmark::State& state) {
     }
 }
 
-BENCHMARK(Anim1EmptyRoom)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim1BeadAndBall)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim1RodsAndBall)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim1MosaicView)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim2Goblet)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim2Water)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1EmptyRoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1BeadAndBall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1RodsAndBall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1MosaicView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim2Goblet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim2Water)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandSamples)->Unit(benchmark::kMicrosecond);
 
 } // namespace

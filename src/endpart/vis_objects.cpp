@@ -103,7 +103,7 @@ void VisSphere::prepareForEye(VisVector eye) {
     hitEarlier_ = false;
 }
 
-bool VisSphere::intersectPrimary(VisVector d, float& near, float& far, int row, int) {
+bool VisSphere::primaryCulled(VisVector d, int row, PrimaryTerms& terms) {
     if (!cullEnabled_) return false;
     if (row != currentRow_) {
         if (currentRow_ >= 0 && !hitInRow_ && hitEarlier_) {
@@ -113,13 +113,22 @@ bool VisSphere::intersectPrimary(VisVector d, float& near, float& far, int row, 
         currentRow_ = row;
         hitInRow_ = false;
     }
-    const float b = dot(eyeOffset_, d);
-    const float a = dot(d, d);
-    const float disc = b * b - a * eyeTerm_;
-    if (disc <= 0.0f) return false;
+    terms.b = dot(eyeOffset_, d);
+    terms.a = dot(d, d);
+    terms.disc = terms.b * terms.b - terms.a * eyeTerm_;
+    if (terms.disc <= 0.0f) return false;
     hitInRow_ = true;
     hitEarlier_ = true;
-    return rootsOf(b, a, disc, near, far);
+    return true;
+}
+
+bool VisSphere::primaryRoots(const PrimaryTerms& terms, float& near, float& far) {
+    return rootsOf(terms.b, terms.a, terms.disc, near, far);
+}
+
+bool VisSphere::intersectPrimary(VisVector d, float& near, float& far, int row, int) {
+    PrimaryTerms terms;
+    return primaryCulled(d, row, terms) && primaryRoots(terms, near, far);
 }
 
 bool VisSphere::intersect(VisVector o, VisVector v, float& near, float& far) {
@@ -165,7 +174,7 @@ bool VisSphere::blocksLight(VisVector q, VisVector toLight) {
 
 VisCylinder::VisCylinder(int axis, VisVector c, float r, bool receives, bool casts)
     : radius(r), radiusSquared(r * r), axis_(axis) {
-    pureIntersect_ = true;
+    pureIntersect_ = purePrimary_ = true;
     centre = c;
     receivesShadows = receives;
     castsShadows = casts;
@@ -323,7 +332,7 @@ void VisCylinderZ::colourAt(HitRecord& record, VisVector q) {
 
 VisPlane::VisPlane(VisVector point, VisVector n, bool receives, bool casts)
     : normal(normalise(n)), d(dot(normalise(n), point)) {
-    pureIntersect_ = true;
+    pureIntersect_ = purePrimary_ = true;
     centre = point;
     receivesShadows = receives;
     castsShadows = casts;
@@ -335,9 +344,18 @@ void VisPlane::prepareForEye(VisVector eye) {
     ripplePhase = ripplePhase + 10.0f;
 }
 
+namespace {
+// k / s is negative (or -0) when k and s have strictly opposite signs: no hit ahead, whatever
+// the division would round to. Saves the division for the rays that leave a plane behind.
+bool facesAway(float k, float s) {
+    return (k > 0.0f && s < 0.0f) || (k < 0.0f && s > 0.0f);
+}
+} // namespace
+
 bool VisPlane::intersectPrimary(VisVector dir, float& near, float& far, int, int) {
     const float s = dot(normal, dir);
     if (s == 0.0f) return false;
+    if (!visPlainTracing && facesAway(eyeTerm_, s)) return false;
     const float t = eyeTerm_ / s;
     if (!(t > 0.0f)) return false;
     near = far = t;
@@ -345,7 +363,9 @@ bool VisPlane::intersectPrimary(VisVector dir, float& near, float& far, int, int
 }
 
 bool VisPlane::intersect(VisVector o, VisVector v, float& near, float& far) {
-    const float t = (d - dot(normal, o)) / dot(normal, v); // 0/0 and x/0 fail the test below
+    const float k = d - dot(normal, o), s = dot(normal, v);
+    if (!visPlainTracing && facesAway(k, s)) return false;
+    const float t = k / s; // 0/0 fails the test below; k/0 is an infinite distance
     if (!(t > 0.0f)) return false;
     near = far = t;
     return true;
@@ -398,7 +418,9 @@ void VisPlane::colourAt(HitRecord& record, VisVector q) {
 
 bool VisPlane::blocksLight(VisVector q, VisVector toLight) {
     if (!castsShadows) return false;
-    const float t = (d - dot(normal, q)) / dot(normal, toLight);
+    const float k = d - dot(normal, q), s = dot(normal, toLight);
+    if (!visPlainTracing && facesAway(k, s)) return false;
+    const float t = k / s;
     return t > 0.0f && t < 1.0f;
 }
 
@@ -453,9 +475,23 @@ bool VisIntersection::combine(float a1, float a2, float b1, float b2, float& nea
     return hit;
 }
 
+VisIntersection::VisIntersection(TVisualize* first, TVisualize* second)
+    : VisCombined(first, second), sphereA_(dynamic_cast<VisSphere*>(first)) {}
+
 bool VisIntersection::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
     if (!active) return false;
     float a1, a2, b1, b2;
+    if (sphereA_ && b->primaryIsPure() && !visPlainTracing) {
+        // A sphere A keeps its row culling up to its discriminant; its roots (a square root and
+        // two divisions) wait until B, which only computes, is met: most rays that meet the
+        // show's large spheres miss the thin rods cut from them. The plain order asks B only
+        // when A's roots are not both negative; either way such a ray is no hit.
+        VisSphere::PrimaryTerms terms;
+        if (!sphereA_->primaryCulled(d, row, terms)) return false;
+        if (!b->intersectPrimary(d, b1, b2, row, column)) return false;
+        if (!VisSphere::primaryRoots(terms, a1, a2)) return false;
+        return combine(a1, a2, b1, b2, near, far);
+    }
     if (!a->intersectPrimary(d, a1, a2, row, column)) return false;
     if (!b->intersectPrimary(d, b1, b2, row, column)) return false;
     return combine(a1, a2, b1, b2, near, far);

@@ -55,9 +55,13 @@ class TVisualize {
     // Whether intersect only computes (spheres, cylinders, planes): combined objects and
     // prisms remember the surface or face it found, which later questions read.
     bool intersectIsPure() const { return pureIntersect_; }
+    // Whether intersectPrimary only computes (cylinders, planes): spheres keep their row
+    // culling, combined objects and prisms remember the surface or face.
+    bool primaryIsPure() const { return purePrimary_; }
 
   protected:
     bool pureIntersect_ = false;
+    bool purePrimary_ = false;
 };
 
 class VisSphere : public TVisualize {
@@ -70,6 +74,14 @@ class VisSphere : public TVisualize {
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
     bool blocksLight(VisVector point, VisVector toLight) override;
+
+    // intersectPrimary in two halves: the row culling with the discriminant (true when it is
+    // positive, the hit then marked), and the roots from what the first half found.
+    struct PrimaryTerms {
+        float b, a, disc;
+    };
+    bool primaryCulled(VisVector direction, int row, PrimaryTerms& terms);
+    static bool primaryRoots(const PrimaryTerms& terms, float& near, float& far);
 
     float radius, radiusSquared;
 
@@ -169,7 +181,7 @@ class VisCombined : public TVisualize {
 
 class VisIntersection : public VisCombined {
   public:
-    VisIntersection(TVisualize* first, TVisualize* second) : VisCombined(first, second) {}
+    VisIntersection(TVisualize* first, TVisualize* second);
     bool intersectPrimary(VisVector direction, float& near, float& far, int row,
                           int column) override;
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
@@ -178,6 +190,7 @@ class VisIntersection : public VisCombined {
 
   private:
     bool combine(float a1, float a2, float b1, float b2, float& near, float& far);
+    VisSphere* sphereA_; // A when it is a sphere, else null
 };
 
 // A minus B.
