@@ -134,6 +134,56 @@ void Anim2Water(benchmark::State& state) {
     anim2Shot(state, true);
 }
 
+// Whole runs: Anim1's shots every 25 clock units through all stages, then the eight mosaic
+// views; Anim2's two shots every 10 units. One run per iteration (the loading outside the
+// timing); the counter gives the mean time of a frame.
+void Anim1Run(benchmark::State& state) {
+    const TracingMode mode(state);
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = loaded<Anim1>();
+        state.ResumeTiming();
+        for (float t = 0; t < 6750; t += 25, ++frames) {
+            ShowClock = t;
+            scene->drawFrame();
+        }
+        scene->syncMode = 66;
+        for (int k = 0; k < 8; ++k, ++frames) {
+            ShowClock += 1;
+            scene->drawFrame();
+        }
+        state.PauseTiming();
+        destroy(*scene);
+        state.ResumeTiming();
+    }
+    state.counters["frame_ms"] = benchmark::Counter(
+        double(frames) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void Anim2Run(benchmark::State& state) {
+    const TracingMode mode(state);
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = loaded<Anim2>();
+        state.ResumeTiming();
+        for (int shot = 0; shot < 2; ++shot) {
+            for (float t = 0; t < 600; t += 10, ++frames) {
+                ShowClock = t;
+                scene->drawFrame();
+            }
+            ShowClock = 600; // the change of set, then the clock starts again
+            scene->drawFrame();
+        }
+        state.PauseTiming();
+        destroy(*scene);
+        state.ResumeTiming();
+    }
+    state.counters["frame_ms"] = benchmark::Counter(
+        double(frames) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void ExpandSamples(benchmark::State& state) {
     std::vector<HitRecord> records(kAnimRecordCount, HitRecord{});
     for (size_t k = 0; k < records.size(); ++k) {
@@ -160,6 +210,8 @@ BENCHMARK(Anim1RodsAndBall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anim1MosaicView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anim2Goblet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anim2Water)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim2Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandSamples)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -87,6 +87,7 @@ void TVisualize::setTextureScale(float scale) {
 VisSphere::VisSphere(VisVector c, float r, bool receives, bool casts)
     : radius(r), radiusSquared(r * r) {
     pureIntersect_ = true;
+    kind_ = VisKind::Sphere;
     centre = c;
     receivesShadows = receives;
     castsShadows = casts;
@@ -175,6 +176,7 @@ bool VisSphere::blocksLight(VisVector q, VisVector toLight) {
 VisCylinder::VisCylinder(int axis, VisVector c, float r, bool receives, bool casts)
     : radius(r), radiusSquared(r * r), axis_(axis) {
     pureIntersect_ = purePrimary_ = true;
+    kind_ = VisKind::Cylinder;
     centre = c;
     receivesShadows = receives;
     castsShadows = casts;
@@ -333,6 +335,7 @@ void VisCylinderZ::colourAt(HitRecord& record, VisVector q) {
 VisPlane::VisPlane(VisVector point, VisVector n, bool receives, bool casts)
     : normal(normalise(n)), d(dot(normalise(n), point)) {
     pureIntersect_ = purePrimary_ = true;
+    kind_ = VisKind::Plane;
     centre = point;
     receivesShadows = receives;
     castsShadows = casts;
@@ -424,6 +427,86 @@ bool VisPlane::blocksLight(VisVector q, VisVector toLight) {
     return t > 0.0f && t < 1.0f;
 }
 
+// ---- Direct calls of the leaf kinds ----
+
+namespace {
+
+// The leaf kinds' operations called directly.
+bool leafPrimary(TVisualize& o, VisVector d, float& near, float& far, int row, int column) {
+    switch (o.kind()) {
+    case VisKind::Sphere:
+        return static_cast<VisSphere&>(o).VisSphere::intersectPrimary(d, near, far, row, column);
+    case VisKind::Cylinder:
+        return static_cast<VisCylinder&>(o).VisCylinder::intersectPrimary(d, near, far, row,
+                                                                          column);
+    case VisKind::Plane:
+        return static_cast<VisPlane&>(o).VisPlane::intersectPrimary(d, near, far, row, column);
+    default:
+        return o.intersectPrimary(d, near, far, row, column);
+    }
+}
+
+bool leafIntersect(TVisualize& o, VisVector origin, VisVector d, float& near, float& far) {
+    switch (o.kind()) {
+    case VisKind::Sphere:
+        return static_cast<VisSphere&>(o).VisSphere::intersect(origin, d, near, far);
+    case VisKind::Cylinder:
+        return static_cast<VisCylinder&>(o).VisCylinder::intersect(origin, d, near, far);
+    case VisKind::Plane:
+        return static_cast<VisPlane&>(o).VisPlane::intersect(origin, d, near, far);
+    default:
+        return o.intersect(origin, d, near, far);
+    }
+}
+
+// An intersection or a difference is met only where its gate leaf is: every operation asks
+// operand A first and gives up when A misses, down to the leaf. A leaf that only computes can
+// therefore be asked alone first, and when it misses, the plain call chain would have done
+// nothing else: the object misses and nothing it remembers changes.
+bool gateMisses(TVisualize& o, VisVector origin, VisVector d) {
+    TVisualize& leaf = *o.gate();
+    if (&leaf == &o || !leaf.intersectIsPure()) return false;
+    float near, far;
+    return !leafIntersect(leaf, origin, d, near, far);
+}
+
+} // namespace
+
+bool intersectPrimaryOf(TVisualize& o, VisVector d, float& near, float& far, int row, int column) {
+    if (visPlainTracing) return o.intersectPrimary(d, near, far, row, column);
+    if (o.kind() == VisKind::Other) {
+        // Spheres keep their row culling: only a gate whose primary test only computes.
+        TVisualize& leaf = *o.gate();
+        float n, f;
+        if (&leaf != &o && leaf.primaryIsPure() && !leafPrimary(leaf, d, n, f, row, column))
+            return false;
+    }
+    return leafPrimary(o, d, near, far, row, column);
+}
+
+bool intersectOf(TVisualize& o, VisVector origin, VisVector d, float& near, float& far) {
+    if (visPlainTracing) return o.intersect(origin, d, near, far);
+    if (o.kind() == VisKind::Other && gateMisses(o, origin, d)) return false;
+    return leafIntersect(o, origin, d, near, far);
+}
+
+bool blocksLightOf(TVisualize& o, VisVector q, VisVector toLight) {
+    if (visPlainTracing) return o.blocksLight(q, toLight);
+    switch (o.kind()) {
+    case VisKind::Sphere:
+        return static_cast<VisSphere&>(o).VisSphere::blocksLight(q, toLight);
+    case VisKind::Cylinder:
+        return static_cast<VisCylinder&>(o).VisCylinder::blocksLight(q, toLight);
+    case VisKind::Plane:
+        return static_cast<VisPlane&>(o).VisPlane::blocksLight(q, toLight);
+    default:
+        // An intersection or difference blocks only where operand A's intersect meets the
+        // segment's line (and one that casts no shadows never blocks).
+        if (!o.castsShadows || gateMisses(o, q, toLight)) return false;
+        return o.blocksLight(q, toLight);
+    }
+}
+
 // ---- VisCombined ----
 
 void VisCombined::setBaseColour(uint8_t colour) {
@@ -488,19 +571,24 @@ bool VisIntersection::intersectPrimary(VisVector d, float& near, float& far, int
         // when A's roots are not both negative; either way such a ray is no hit.
         VisSphere::PrimaryTerms terms;
         if (!sphereA_->primaryCulled(d, row, terms)) return false;
-        if (!b->intersectPrimary(d, b1, b2, row, column)) return false;
+        if (!intersectPrimaryOf(*b, d, b1, b2, row, column)) return false;
         if (!VisSphere::primaryRoots(terms, a1, a2)) return false;
         return combine(a1, a2, b1, b2, near, far);
     }
-    if (!a->intersectPrimary(d, a1, a2, row, column)) return false;
-    if (!b->intersectPrimary(d, b1, b2, row, column)) return false;
+    if (!intersectPrimaryOf(*a, d, a1, a2, row, column)) return false;
+    if (!intersectPrimaryOf(*b, d, b1, b2, row, column)) return false;
     return combine(a1, a2, b1, b2, near, far);
 }
 
 bool VisIntersection::intersect(VisVector o, VisVector v, float& near, float& far) {
     float a1, a2, b1, b2;
-    if (!a->intersect(o, v, a1, a2)) return false;
-    if (!b->intersect(o, v, b1, b2)) return false;
+    if (!visPlainTracing && a->intersectIsPure() && b->intersectIsPure()) {
+        // Both only compute: B first, as in blocksLight; a miss of either is no hit.
+        if (!intersectOf(*b, o, v, b1, b2) || !intersectOf(*a, o, v, a1, a2)) return false;
+        return combine(a1, a2, b1, b2, near, far);
+    }
+    if (!intersectOf(*a, o, v, a1, a2)) return false;
+    if (!intersectOf(*b, o, v, b1, b2)) return false;
     return combine(a1, a2, b1, b2, near, far);
 }
 
@@ -514,8 +602,8 @@ bool VisIntersection::blocksLight(VisVector q, VisVector toLight) {
     // Both operands must be met. When neither remembers anything, the order does not matter,
     // and B (in the show a thin rod or ring cutting a large sphere) turns most rays away first.
     if (!visPlainTracing && a->intersectIsPure() && b->intersectIsPure())
-        return b->intersect(q, toLight, t1, t2) && a->intersect(q, toLight, t1, t2);
-    return a->intersect(q, toLight, t1, t2) && b->intersect(q, toLight, t1, t2);
+        return intersectOf(*b, q, toLight, t1, t2) && intersectOf(*a, q, toLight, t1, t2);
+    return intersectOf(*a, q, toLight, t1, t2) && intersectOf(*b, q, toLight, t1, t2);
 }
 
 // ---- VisDifference ----
@@ -540,15 +628,15 @@ bool VisDifference::combine(bool bHit, float a1, float a2, float b1, float b2, f
 bool VisDifference::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
     if (!active) return false;
     float a1, a2, b1 = 0, b2 = 0;
-    if (!a->intersectPrimary(d, a1, a2, row, column)) return false;
-    const bool bHit = b->intersectPrimary(d, b1, b2, row, column);
+    if (!intersectPrimaryOf(*a, d, a1, a2, row, column)) return false;
+    const bool bHit = intersectPrimaryOf(*b, d, b1, b2, row, column);
     return combine(bHit, a1, a2, b1, b2, near, far);
 }
 
 bool VisDifference::intersect(VisVector o, VisVector v, float& near, float& far) {
     float a1, a2, b1 = 0, b2 = 0;
-    if (!a->intersect(o, v, a1, a2)) return false;
-    const bool bHit = b->intersect(o, v, b1, b2);
+    if (!intersectOf(*a, o, v, a1, a2)) return false;
+    const bool bHit = intersectOf(*b, o, v, b1, b2);
     return combine(bHit, a1, a2, b1, b2, near, far);
 }
 
@@ -569,8 +657,8 @@ void VisDifference::normalAt(VisVector q, VisVector& n, float& len, int invert) 
 bool VisDifference::blocksLight(VisVector q, VisVector toLight) {
     if (!castsShadows) return false;
     float a1, a2, b1, b2;
-    if (!a->intersect(q, toLight, a1, a2)) return false;
-    if (!b->intersect(q, toLight, b1, b2)) return a1 > 0.0f && a1 < 1.0f;
+    if (!intersectOf(*a, q, toLight, a1, a2)) return false;
+    if (!intersectOf(*b, q, toLight, b1, b2)) return a1 > 0.0f && a1 < 1.0f;
     if ((a1 < b1 || a1 > b2) && a1 > 0.0f && a1 < 1.0f) return true;
     if (a1 < b2 && b2 < a2 && b2 > 0.0f) return b2 < 1.0f;
     return false;

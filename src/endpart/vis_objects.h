@@ -13,6 +13,10 @@
 
 #include <cstdint>
 
+// The leaf kinds, so that the tracer's hot loops can call their operations directly (and have
+// them inlined) instead of through the virtual table.
+enum class VisKind : uint8_t { Other, Sphere, Cylinder, Plane };
+
 struct VisMaterial {
     uint8_t baseColour = 0;      // start of a band of 64 colours: 0, 64, 128 or 192
     uint8_t colourBytes[3] = {}; // stored and reported, not used for pixels
@@ -58,11 +62,25 @@ class TVisualize {
     // Whether intersectPrimary only computes (cylinders, planes): spheres keep their row
     // culling, combined objects and prisms remember the surface or face.
     bool primaryIsPure() const { return purePrimary_; }
+    VisKind kind() const { return kind_; }
+    // The leaf an intersection or difference must meet before anything else is asked: its
+    // operand A's, down the A operands. The object itself for leaves and prisms.
+    TVisualize* gate() { return gate_ ? gate_ : this; }
 
   protected:
+    TVisualize* gate_ = nullptr;
     bool pureIntersect_ = false;
     bool purePrimary_ = false;
+    VisKind kind_ = VisKind::Other;
 };
+
+// intersectPrimary, intersect and blocksLight of any object: the leaf kinds called directly,
+// the others through the virtual table (as everything is when visPlainTracing is set).
+bool intersectPrimaryOf(TVisualize& object, VisVector direction, float& near, float& far, int row,
+                        int column);
+bool intersectOf(TVisualize& object, VisVector origin, VisVector direction, float& near,
+                 float& far);
+bool blocksLightOf(TVisualize& object, VisVector point, VisVector toLight);
 
 class VisSphere : public TVisualize {
   public:
@@ -176,7 +194,9 @@ class VisCombined : public TVisualize {
     bool surfaceB = false; // which operand's surface the last hit is on
 
   protected:
-    VisCombined(TVisualize* first, TVisualize* second) : a(first), b(second) {}
+    VisCombined(TVisualize* first, TVisualize* second) : a(first), b(second) {
+        gate_ = first->gate();
+    }
 };
 
 class VisIntersection : public VisCombined {

@@ -183,7 +183,7 @@ bool VisWorld::shadowTest(VisVector q, VisVector toLight, int hit) {
         if (k == hit) continue;
         // Every kind's blocksLight answers false at once for an object that casts no shadows.
         if (!objects_[k]->castsShadows && !visPlainTracing) continue;
-        if (!objects_[k]->blocksLight(q, toLight)) continue;
+        if (!blocksLightOf(*objects_[k], q, toLight)) continue;
         shadowOrder_[i] = shadowOrder_[0]; // the last blocker is tried first next time
         shadowOrder_[0] = uint8_t(k);
         return true;
@@ -200,7 +200,7 @@ void VisWorld::reflect(VisVector q, VisVector d, VisVector n, int h, HitRecord& 
     int hit = -1;
     for (int k = 0; k < objectCount_; ++k) {
         float near, far;
-        if (k == h || !objects_[k]->intersect(q, r, near, far)) continue;
+        if (k == h || !intersectOf(*objects_[k], q, r, near, far)) continue;
         const float t = near == 0.0f ? far : near;
         if (t < best) {
             best = t;
@@ -257,7 +257,8 @@ int VisWorld::primaryHit(VisVector direction, int row, int column, float& best) 
     for (int k = 0; k < objectCount_; ++k) {
         TVisualize& object = *objects_[k];
         float near, far;
-        if (!object.active || !object.intersectPrimary(direction, near, far, row, column)) continue;
+        if (!object.active || !intersectPrimaryOf(object, direction, near, far, row, column))
+            continue;
         if (near < best) { // equal distances keep the earlier object
             best = near;
             hit = k;
