@@ -507,6 +507,52 @@ bool blocksLightOf(TVisualize& o, VisVector q, VisVector toLight) {
     }
 }
 
+// ---- The tracer's loops ----
+
+int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector d, int row, int column,
+                      float& best) {
+    best = 10000.0f;
+    int hit = -1;
+    for (int k = 0; k < count; ++k) {
+        TVisualize& object = *objects[k];
+        float near, far;
+        if (!object.active || !intersectPrimaryOf(object, d, near, far, row, column)) continue;
+        if (near < best) { // equal distances keep the earlier object
+            best = near;
+            hit = k;
+        }
+    }
+    return hit;
+}
+
+int nearestHit(TVisualize* const* objects, int count, int skip, VisVector o, VisVector v,
+               float& best) {
+    best = 10000.0f;
+    int hit = -1;
+    for (int k = 0; k < count; ++k) {
+        float near, far;
+        if (k == skip || !intersectOf(*objects[k], o, v, near, far)) continue;
+        const float t = near == 0.0f ? far : near;
+        if (t < best) {
+            best = t;
+            hit = k;
+        }
+    }
+    return hit;
+}
+
+int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit, VisVector q,
+                 VisVector toLight) {
+    for (int i = 0; i < count; ++i) {
+        const int k = order[i];
+        if (k == hit) continue;
+        // Every kind's blocksLight answers false at once for an object that casts no shadows.
+        if (!objects[k]->castsShadows && !visPlainTracing) continue;
+        if (blocksLightOf(*objects[k], q, toLight)) return i;
+    }
+    return -1;
+}
+
 // ---- VisCombined ----
 
 void VisCombined::setBaseColour(uint8_t colour) {
@@ -559,7 +605,11 @@ bool VisIntersection::combine(float a1, float a2, float b1, float b2, float& nea
 }
 
 VisIntersection::VisIntersection(TVisualize* first, TVisualize* second)
-    : VisCombined(first, second), sphereA_(dynamic_cast<VisSphere*>(first)) {}
+    : VisCombined(first, second), sphereA_(dynamic_cast<VisSphere*>(first)) {
+    // Two leaves that only compute are tried B first by the intersection itself: asking A as a
+    // gate beforehand would only repeat A (in the show a large sphere around a thin rod).
+    if (first->intersectIsPure() && second->intersectIsPure()) gate_ = nullptr;
+}
 
 bool VisIntersection::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
     if (!active) return false;

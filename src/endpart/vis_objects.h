@@ -82,6 +82,20 @@ bool intersectOf(TVisualize& object, VisVector origin, VisVector direction, floa
                  float& far);
 bool blocksLightOf(TVisualize& object, VisVector point, VisVector toLight);
 
+// The tracer's loops over its objects, here so that the leaf kinds' operations are inlined:
+//   nearestPrimaryHit   the active object whose intersectPrimary gives the smallest near
+//                       distance below 10000 (equal distances keep the earlier object), or -1
+//   nearestHit          the object other than `skip` whose intersect gives the smallest distance
+//                       below 10000 (a near distance of exactly 0 counts with the far one), or -1
+//   firstBlocker        the first position in `order` whose object (other than `hit`) blocks
+//                       the segment from point to point + toLight, or -1
+int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction, int row,
+                      int column, float& best);
+int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin,
+               VisVector direction, float& best);
+int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit,
+                 VisVector point, VisVector toLight);
+
 class VisSphere : public TVisualize {
   public:
     VisSphere(VisVector c, float r, bool receives, bool casts);
