@@ -1,6 +1,8 @@
 // The ray-traced scenes' frames: Anim1's quarter-resolution shots (empty room, the mirror bead
 // with the bored small ball, the rods and bored ball), one mosaic view, Anim2's two shots; and
-// the sample expansion alone. Scenes load their forged assets from a temporary directory.
+// the sample expansion alone; whole runs of both scenes (frame_ms: the mean time of a frame).
+// Argument 0 traces with the fast paths, 1 with their plain twins. Scenes load their forged
+// assets from a temporary directory.
 #include "assets/data_source.h"
 #include "assets/palette.h"
 #include "core/scene.h"
@@ -137,22 +139,16 @@ void Anim2Water(benchmark::State& state) {
 // Whole runs: Anim1's shots every 25 clock units through all stages, then the eight mosaic
 // views; Anim2's two shots every 10 units. One run per iteration (the loading outside the
 // timing); the counter gives the mean time of a frame.
-void Anim1Run(benchmark::State& state) {
+// One whole run per iteration: `play` draws the frames of a freshly loaded scene and returns
+// how many it drew; the loading and the release stay outside the timing.
+template <class SceneType, class Play> void timedRuns(benchmark::State& state, Play play) {
     const TracingMode mode(state);
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto scene = loaded<Anim1>();
+        auto scene = loaded<SceneType>();
         state.ResumeTiming();
-        for (float t = 0; t < 6750; t += 25, ++frames) {
-            ShowClock = t;
-            scene->drawFrame();
-        }
-        scene->syncMode = 66;
-        for (int k = 0; k < 8; ++k, ++frames) {
-            ShowClock += 1;
-            scene->drawFrame();
-        }
+        frames += play(*scene);
         state.PauseTiming();
         destroy(*scene);
         state.ResumeTiming();
@@ -161,27 +157,35 @@ void Anim1Run(benchmark::State& state) {
         double(frames) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void Anim1Run(benchmark::State& state) {
+    timedRuns<Anim1>(state, [](Anim1& scene) {
+        int frames = 0;
+        for (float t = 0; t < 6750; t += 25, ++frames) {
+            ShowClock = t;
+            scene.drawFrame();
+        }
+        scene.syncMode = 66;
+        for (int k = 0; k < 8; ++k, ++frames) {
+            ShowClock += 1;
+            scene.drawFrame();
+        }
+        return frames;
+    });
+}
+
 void Anim2Run(benchmark::State& state) {
-    const TracingMode mode(state);
-    int frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto scene = loaded<Anim2>();
-        state.ResumeTiming();
+    timedRuns<Anim2>(state, [](Anim2& scene) {
+        int frames = 0;
         for (int shot = 0; shot < 2; ++shot) {
             for (float t = 0; t < 600; t += 10, ++frames) {
                 ShowClock = t;
-                scene->drawFrame();
+                scene.drawFrame();
             }
             ShowClock = 600; // the change of set, then the clock starts again
-            scene->drawFrame();
+            scene.drawFrame();
         }
-        state.PauseTiming();
-        destroy(*scene);
-        state.ResumeTiming();
-    }
-    state.counters["frame_ms"] = benchmark::Counter(
-        double(frames) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        return frames;
+    });
 }
 
 void ExpandSamples(benchmark::State& state) {
