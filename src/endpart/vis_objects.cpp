@@ -432,7 +432,8 @@ bool VisPlane::blocksLight(VisVector q, VisVector toLight) {
 namespace {
 
 // The leaf kinds' operations called directly.
-bool leafPrimary(TVisualize& o, VisVector d, float& near, float& far, int row, int column) {
+[[gnu::always_inline]] inline bool leafPrimary(TVisualize& o, VisVector d, float& near, float& far,
+                                               int row, int column) {
     switch (o.kind()) {
     case VisKind::Sphere:
         return static_cast<VisSphere&>(o).VisSphere::intersectPrimary(d, near, far, row, column);
@@ -472,7 +473,9 @@ bool gateMisses(TVisualize& o, VisVector origin, VisVector d) {
 
 } // namespace
 
-bool intersectPrimaryOf(TVisualize& o, VisVector d, float& near, float& far, int row, int column) {
+namespace {
+[[gnu::always_inline]] inline bool primaryOf(TVisualize& o, VisVector d, float& near, float& far,
+                                             int row, int column) {
     if (visPlainTracing) return o.intersectPrimary(d, near, far, row, column);
     if (o.kind() == VisKind::Other) {
         // Spheres keep their row culling: only a gate whose primary test only computes.
@@ -483,14 +486,22 @@ bool intersectPrimaryOf(TVisualize& o, VisVector d, float& near, float& far, int
     }
     return leafPrimary(o, d, near, far, row, column);
 }
+} // namespace
 
-bool intersectOf(TVisualize& o, VisVector origin, VisVector d, float& near, float& far) {
+bool intersectPrimaryOf(TVisualize& o, VisVector d, float& near, float& far, int row, int column) {
+    return primaryOf(o, d, near, far, row, column);
+}
+
+namespace {
+// The bodies of intersectOf and blocksLightOf, inlined into the tracer's loops below.
+[[gnu::always_inline]] inline bool anyIntersect(TVisualize& o, VisVector origin, VisVector d,
+                                                float& near, float& far) {
     if (visPlainTracing) return o.intersect(origin, d, near, far);
     if (o.kind() == VisKind::Other && gateMisses(o, origin, d)) return false;
     return leafIntersect(o, origin, d, near, far);
 }
 
-bool blocksLightOf(TVisualize& o, VisVector q, VisVector toLight) {
+[[gnu::always_inline]] inline bool anyBlocksLight(TVisualize& o, VisVector q, VisVector toLight) {
     if (visPlainTracing) return o.blocksLight(q, toLight);
     switch (o.kind()) {
     case VisKind::Sphere:
@@ -506,6 +517,15 @@ bool blocksLightOf(TVisualize& o, VisVector q, VisVector toLight) {
         return o.blocksLight(q, toLight);
     }
 }
+} // namespace
+
+bool intersectOf(TVisualize& o, VisVector origin, VisVector d, float& near, float& far) {
+    return anyIntersect(o, origin, d, near, far);
+}
+
+bool blocksLightOf(TVisualize& o, VisVector q, VisVector toLight) {
+    return anyBlocksLight(o, q, toLight);
+}
 
 // ---- The tracer's loops ----
 
@@ -516,7 +536,7 @@ int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector d, int ro
     for (int k = 0; k < count; ++k) {
         TVisualize& object = *objects[k];
         float near, far;
-        if (!object.active || !intersectPrimaryOf(object, d, near, far, row, column)) continue;
+        if (!object.active || !primaryOf(object, d, near, far, row, column)) continue;
         if (near < best) { // equal distances keep the earlier object
             best = near;
             hit = k;
@@ -531,7 +551,7 @@ int nearestHit(TVisualize* const* objects, int count, int skip, VisVector o, Vis
     int hit = -1;
     for (int k = 0; k < count; ++k) {
         float near, far;
-        if (k == skip || !intersectOf(*objects[k], o, v, near, far)) continue;
+        if (k == skip || !anyIntersect(*objects[k], o, v, near, far)) continue;
         const float t = near == 0.0f ? far : near;
         if (t < best) {
             best = t;
@@ -548,7 +568,7 @@ int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, in
         if (k == hit) continue;
         // Every kind's blocksLight answers false at once for an object that casts no shadows.
         if (!objects[k]->castsShadows && !visPlainTracing) continue;
-        if (blocksLightOf(*objects[k], q, toLight)) return i;
+        if (anyBlocksLight(*objects[k], q, toLight)) return i;
     }
     return -1;
 }
