@@ -641,12 +641,12 @@ bool VisIntersection::intersectPrimary(VisVector d, float& near, float& far, int
         // when A's roots are not both negative; either way such a ray is no hit.
         VisSphere::PrimaryTerms terms;
         if (!sphereA_->primaryCulled(d, row, terms)) return false;
-        if (!intersectPrimaryOf(*b, d, b1, b2, row, column)) return false;
+        if (!primaryOf(*b, d, b1, b2, row, column)) return false;
         if (!VisSphere::primaryRoots(terms, a1, a2)) return false;
         return combine(a1, a2, b1, b2, near, far);
     }
-    if (!intersectPrimaryOf(*a, d, a1, a2, row, column)) return false;
-    if (!intersectPrimaryOf(*b, d, b1, b2, row, column)) return false;
+    if (!primaryOf(*a, d, a1, a2, row, column)) return false;
+    if (!primaryOf(*b, d, b1, b2, row, column)) return false;
     return combine(a1, a2, b1, b2, near, far);
 }
 
@@ -654,11 +654,11 @@ bool VisIntersection::intersect(VisVector o, VisVector v, float& near, float& fa
     float a1, a2, b1, b2;
     if (!visPlainTracing && a->intersectIsPure() && b->intersectIsPure()) {
         // Both only compute: B first, as in blocksLight; a miss of either is no hit.
-        if (!intersectOf(*b, o, v, b1, b2) || !intersectOf(*a, o, v, a1, a2)) return false;
+        if (!anyIntersect(*b, o, v, b1, b2) || !anyIntersect(*a, o, v, a1, a2)) return false;
         return combine(a1, a2, b1, b2, near, far);
     }
-    if (!intersectOf(*a, o, v, a1, a2)) return false;
-    if (!intersectOf(*b, o, v, b1, b2)) return false;
+    if (!anyIntersect(*a, o, v, a1, a2)) return false;
+    if (!anyIntersect(*b, o, v, b1, b2)) return false;
     return combine(a1, a2, b1, b2, near, far);
 }
 
@@ -672,8 +672,8 @@ bool VisIntersection::blocksLight(VisVector q, VisVector toLight) {
     // Both operands must be met. When neither remembers anything, the order does not matter,
     // and B (in the show a thin rod or ring cutting a large sphere) turns most rays away first.
     if (!visPlainTracing && a->intersectIsPure() && b->intersectIsPure())
-        return intersectOf(*b, q, toLight, t1, t2) && intersectOf(*a, q, toLight, t1, t2);
-    return intersectOf(*a, q, toLight, t1, t2) && intersectOf(*b, q, toLight, t1, t2);
+        return anyIntersect(*b, q, toLight, t1, t2) && anyIntersect(*a, q, toLight, t1, t2);
+    return anyIntersect(*a, q, toLight, t1, t2) && anyIntersect(*b, q, toLight, t1, t2);
 }
 
 // ---- VisDifference ----
@@ -698,15 +698,15 @@ bool VisDifference::combine(bool bHit, float a1, float a2, float b1, float b2, f
 bool VisDifference::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
     if (!active) return false;
     float a1, a2, b1 = 0, b2 = 0;
-    if (!intersectPrimaryOf(*a, d, a1, a2, row, column)) return false;
-    const bool bHit = intersectPrimaryOf(*b, d, b1, b2, row, column);
+    if (!primaryOf(*a, d, a1, a2, row, column)) return false;
+    const bool bHit = primaryOf(*b, d, b1, b2, row, column);
     return combine(bHit, a1, a2, b1, b2, near, far);
 }
 
 bool VisDifference::intersect(VisVector o, VisVector v, float& near, float& far) {
     float a1, a2, b1 = 0, b2 = 0;
-    if (!intersectOf(*a, o, v, a1, a2)) return false;
-    const bool bHit = intersectOf(*b, o, v, b1, b2);
+    if (!anyIntersect(*a, o, v, a1, a2)) return false;
+    const bool bHit = anyIntersect(*b, o, v, b1, b2);
     return combine(bHit, a1, a2, b1, b2, near, far);
 }
 
@@ -727,8 +727,8 @@ void VisDifference::normalAt(VisVector q, VisVector& n, float& len, int invert) 
 bool VisDifference::blocksLight(VisVector q, VisVector toLight) {
     if (!castsShadows) return false;
     float a1, a2, b1, b2;
-    if (!intersectOf(*a, q, toLight, a1, a2)) return false;
-    if (!intersectOf(*b, q, toLight, b1, b2)) return a1 > 0.0f && a1 < 1.0f;
+    if (!anyIntersect(*a, q, toLight, a1, a2)) return false;
+    if (!anyIntersect(*b, q, toLight, b1, b2)) return a1 > 0.0f && a1 < 1.0f;
     if ((a1 < b1 || a1 > b2) && a1 > 0.0f && a1 < 1.0f) return true;
     if (a1 < b2 && b2 < a2 && b2 > 0.0f) return b2 < 1.0f;
     return false;
