@@ -224,38 +224,47 @@ void VisCylinder::prepareForEye(VisVector eye) {
     eyeTerm_ = constantTerm(across(eye), across(centre), radiusSquared);
 }
 
-bool VisCylinder::intersectPrimary(VisVector d, float& near, float& far, int, int) {
-    if (!active) return false;
-    if (visPlainTracing) {
-        const VisVector da = across(d);
-        return solveQuadratic(dot(eyeOffset_, da), dot(da, da), eyeTerm_, near, far);
-    }
+[[gnu::always_inline]] inline bool cylinderPrimary(const VisCylinder& c, VisVector d, float& near,
+                                                   float& far) {
+    if (!c.active) return false;
     // eyeOffset_ has its axis component zeroed already
-    switch (axis_) {
+    const VisVector e = c.eyeOffset_;
+    switch (c.axis_) {
     case 0:
-        return solveQuadratic(dotAcross<0>(eyeOffset_, d), dotAcross<0>(d, d), eyeTerm_, near, far);
+        return solveQuadratic(dotAcross<0>(e, d), dotAcross<0>(d, d), c.eyeTerm_, near, far);
     case 1:
-        return solveQuadratic(dotAcross<1>(eyeOffset_, d), dotAcross<1>(d, d), eyeTerm_, near, far);
+        return solveQuadratic(dotAcross<1>(e, d), dotAcross<1>(d, d), c.eyeTerm_, near, far);
     default:
-        return solveQuadratic(dotAcross<2>(eyeOffset_, d), dotAcross<2>(d, d), eyeTerm_, near, far);
+        return solveQuadratic(dotAcross<2>(e, d), dotAcross<2>(d, d), c.eyeTerm_, near, far);
     }
 }
 
-bool VisCylinder::intersect(VisVector o, VisVector v, float& near, float& far) {
-    if (!active) return false;
-    if (visPlainTracing) {
-        const VisVector oa = across(o), ma = across(centre), va = across(v);
-        return solveQuadratic(dot(oa - ma, va), dot(va, va), constantTerm(oa, ma, radiusSquared),
-                              near, far);
-    }
-    switch (axis_) {
+[[gnu::always_inline]] inline bool cylinderIntersect(const VisCylinder& c, VisVector o, VisVector v,
+                                                     float& near, float& far) {
+    if (!c.active) return false;
+    switch (c.axis_) {
     case 0:
-        return intersectAcross<0>(o, centre, v, radiusSquared, near, far);
+        return intersectAcross<0>(o, c.centre, v, c.radiusSquared, near, far);
     case 1:
-        return intersectAcross<1>(o, centre, v, radiusSquared, near, far);
+        return intersectAcross<1>(o, c.centre, v, c.radiusSquared, near, far);
     default:
-        return intersectAcross<2>(o, centre, v, radiusSquared, near, far);
+        return intersectAcross<2>(o, c.centre, v, c.radiusSquared, near, far);
     }
+}
+
+bool VisCylinder::intersectPrimary(VisVector d, float& near, float& far, int, int) {
+    if (!visPlainTracing) return cylinderPrimary(*this, d, near, far);
+    if (!active) return false;
+    const VisVector da = across(d);
+    return solveQuadratic(dot(eyeOffset_, da), dot(da, da), eyeTerm_, near, far);
+}
+
+bool VisCylinder::intersect(VisVector o, VisVector v, float& near, float& far) {
+    if (!visPlainTracing) return cylinderIntersect(*this, o, v, near, far);
+    if (!active) return false;
+    const VisVector oa = across(o), ma = across(centre), va = across(v);
+    return solveQuadratic(dot(oa - ma, va), dot(va, va), constantTerm(oa, ma, radiusSquared), near,
+                          far);
 }
 
 bool VisCylinder::blocksLight(VisVector q, VisVector toLight) {
@@ -438,8 +447,7 @@ namespace {
     case VisKind::Sphere:
         return static_cast<VisSphere&>(o).VisSphere::intersectPrimary(d, near, far, row, column);
     case VisKind::Cylinder:
-        return static_cast<VisCylinder&>(o).VisCylinder::intersectPrimary(d, near, far, row,
-                                                                          column);
+        return cylinderPrimary(static_cast<VisCylinder&>(o), d, near, far);
     case VisKind::Plane:
         return static_cast<VisPlane&>(o).VisPlane::intersectPrimary(d, near, far, row, column);
     default:
@@ -452,7 +460,7 @@ bool leafIntersect(TVisualize& o, VisVector origin, VisVector d, float& near, fl
     case VisKind::Sphere:
         return static_cast<VisSphere&>(o).VisSphere::intersect(origin, d, near, far);
     case VisKind::Cylinder:
-        return static_cast<VisCylinder&>(o).VisCylinder::intersect(origin, d, near, far);
+        return cylinderIntersect(static_cast<VisCylinder&>(o), origin, d, near, far);
     case VisKind::Plane:
         return static_cast<VisPlane&>(o).VisPlane::intersect(origin, d, near, far);
     default:

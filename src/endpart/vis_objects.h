@@ -137,6 +137,13 @@ class VisCylinder : public TVisualize {
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
     bool blocksLight(VisVector point, VisVector toLight) override;
 
+    // The fast forms of intersectPrimary and intersect, inlined into the tracer's dispatch
+    // (defined, and only used, in the tracer's objects unit).
+    friend bool cylinderPrimary(const VisCylinder& cylinder, VisVector direction, float& near,
+                                float& far);
+    friend bool cylinderIntersect(const VisCylinder& cylinder, VisVector origin,
+                                  VisVector direction, float& near, float& far);
+
     float radius, radiusSquared;
 
   protected:
