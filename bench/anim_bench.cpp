@@ -1,6 +1,8 @@
 // The ray-traced scenes' frames: Anim1's quarter-resolution shots (empty room, the mirror bead
 // with the bored small ball, the rods and bored ball), one mosaic view, Anim2's two shots; and
-// the sample expansion alone. Scenes load their forged assets from a temporary directory.
+// the sample expansion alone; whole runs of both scenes (frame_ms: the mean time of a frame).
+// Argument 0 traces with the fast paths, 1 with their plain twins. Scenes load their forged
+// assets from a temporary directory.
 #include "assets/data_source.h"
 #include "assets/palette.h"
 #include "core/scene.h"
@@ -21,6 +23,15 @@
 namespace {
 
 std::vector<uint8_t> screen(64000);
+
+// The benchmark's argument 1 traces the plain way (the fast paths' plain twins), 0 the fast way.
+struct TracingMode {
+    explicit TracingMode(const benchmark::State& state) : saved(visPlainTracing) {
+        visPlainTracing = state.range(0) != 0;
+    }
+    ~TracingMode() { visPlainTracing = saved; }
+    bool saved;
+};
 
 std::string assetDirectory() {
     static const std::string dir = [] {
@@ -53,6 +64,7 @@ template <class SceneType> std::unique_ptr<SceneType> loaded() {
 
 // Anim1 brought to clock `t` through its stages, then one frame per iteration near t.
 void anim1Shot(benchmark::State& state, float t) {
+    const TracingMode mode(state);
     auto scene = loaded<Anim1>();
     for (float s : {100.0f, 2800.0f, 4100.0f, 5400.0f, 5750.0f})
         if (s <= t) {
@@ -80,6 +92,7 @@ void Anim1RodsAndBall(benchmark::State& state) {
 
 // One mosaic view per frame: the set-up is repeated for each, outside the timing.
 void Anim1MosaicView(benchmark::State& state) {
+    const TracingMode mode(state);
     auto scene = loaded<Anim1>();
     for (float s : {100.0f, 2800.0f, 4100.0f, 5400.0f, 5750.0f}) {
         ShowClock = s;
@@ -99,6 +112,7 @@ void Anim1MosaicView(benchmark::State& state) {
 }
 
 void anim2Shot(benchmark::State& state, bool second) {
+    const TracingMode mode(state);
     auto scene = loaded<Anim2>();
     ShowClock = 1;
     scene->drawFrame();
@@ -122,6 +136,58 @@ void Anim2Water(benchmark::State& state) {
     anim2Shot(state, true);
 }
 
+// Whole runs: Anim1's shots every 25 clock units through all stages, then the eight mosaic
+// views; Anim2's two shots every 10 units. One run per iteration (the loading outside the
+// timing); the counter gives the mean time of a frame.
+// One whole run per iteration: `play` draws the frames of a freshly loaded scene and returns
+// how many it drew; the loading and the release stay outside the timing.
+template <class SceneType, class Play> void timedRuns(benchmark::State& state, Play play) {
+    const TracingMode mode(state);
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = loaded<SceneType>();
+        state.ResumeTiming();
+        frames += play(*scene);
+        state.PauseTiming();
+        destroy(*scene);
+        state.ResumeTiming();
+    }
+    state.counters["frame_ms"] = benchmark::Counter(
+        double(frames) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void Anim1Run(benchmark::State& state) {
+    timedRuns<Anim1>(state, [](Anim1& scene) {
+        int frames = 0;
+        for (float t = 0; t < 6750; t += 25, ++frames) {
+            ShowClock = t;
+            scene.drawFrame();
+        }
+        scene.syncMode = 66;
+        for (int k = 0; k < 8; ++k, ++frames) {
+            ShowClock += 1;
+            scene.drawFrame();
+        }
+        return frames;
+    });
+}
+
+void Anim2Run(benchmark::State& state) {
+    timedRuns<Anim2>(state, [](Anim2& scene) {
+        int frames = 0;
+        for (int shot = 0; shot < 2; ++shot) {
+            for (float t = 0; t < 600; t += 10, ++frames) {
+                ShowClock = t;
+                scene.drawFrame();
+            }
+            ShowClock = 600; // the change of set, then the clock starts again
+            scene.drawFrame();
+        }
+        return frames;
+    });
+}
+
 void ExpandSamples(benchmark::State& state) {
     std::vector<HitRecord> records(kAnimRecordCount, HitRecord{});
     for (size_t k = 0; k < records.size(); ++k) {
@@ -142,12 +208,14 @@ void ExpandSamples(benchmark::State& state) {
     }
 }
 
-BENCHMARK(Anim1EmptyRoom)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim1BeadAndBall)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim1RodsAndBall)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim1MosaicView)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim2Goblet)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim2Water)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1EmptyRoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1BeadAndBall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1RodsAndBall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1MosaicView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim2Goblet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim2Water)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim2Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandSamples)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -58,6 +58,10 @@ struct VisSettings {
 extern VisSettings visSettings;
 void resetSettings();
 
+// When set, the tracer takes the plain form of each of its fast paths. The fast paths give the
+// same records and pixels bit for bit; tests render both ways and compare.
+extern bool visPlainTracing;
+
 constexpr float kVisPi = 3.14159265f;
 
 // Truncation towards zero as the x86 conversion gives it: NaN and values beyond the int32

@@ -86,6 +86,8 @@ void TVisualize::setTextureScale(float scale) {
 
 VisSphere::VisSphere(VisVector c, float r, bool receives, bool casts)
     : radius(r), radiusSquared(r * r) {
+    pureIntersect_ = true;
+    kind_ = VisKind::Sphere;
     centre = c;
     receivesShadows = receives;
     castsShadows = casts;
@@ -102,7 +104,7 @@ void VisSphere::prepareForEye(VisVector eye) {
     hitEarlier_ = false;
 }
 
-bool VisSphere::intersectPrimary(VisVector d, float& near, float& far, int row, int) {
+bool VisSphere::primaryCulled(VisVector d, int row, PrimaryTerms& terms) {
     if (!cullEnabled_) return false;
     if (row != currentRow_) {
         if (currentRow_ >= 0 && !hitInRow_ && hitEarlier_) {
@@ -112,13 +114,22 @@ bool VisSphere::intersectPrimary(VisVector d, float& near, float& far, int row, 
         currentRow_ = row;
         hitInRow_ = false;
     }
-    const float b = dot(eyeOffset_, d);
-    const float a = dot(d, d);
-    const float disc = b * b - a * eyeTerm_;
-    if (disc <= 0.0f) return false;
+    terms.b = dot(eyeOffset_, d);
+    terms.a = dot(d, d);
+    terms.disc = terms.b * terms.b - terms.a * eyeTerm_;
+    if (terms.disc <= 0.0f) return false;
     hitInRow_ = true;
     hitEarlier_ = true;
-    return rootsOf(b, a, disc, near, far);
+    return true;
+}
+
+bool VisSphere::primaryRoots(const PrimaryTerms& terms, float& near, float& far) {
+    return rootsOf(terms.b, terms.a, terms.disc, near, far);
+}
+
+bool VisSphere::intersectPrimary(VisVector d, float& near, float& far, int row, int) {
+    PrimaryTerms terms;
+    return primaryCulled(d, row, terms) && primaryRoots(terms, near, far);
 }
 
 bool VisSphere::intersect(VisVector o, VisVector v, float& near, float& far) {
@@ -164,6 +175,8 @@ bool VisSphere::blocksLight(VisVector q, VisVector toLight) {
 
 VisCylinder::VisCylinder(int axis, VisVector c, float r, bool receives, bool casts)
     : radius(r), radiusSquared(r * r), axis_(axis) {
+    pureIntersect_ = purePrimary_ = true;
+    kind_ = VisKind::Cylinder;
     centre = c;
     receivesShadows = receives;
     castsShadows = casts;
@@ -177,18 +190,77 @@ VisVector VisCylinder::across(VisVector v) const {
     return v;
 }
 
+namespace {
+
+// dot(across(a), across(b)) for the cylinder along axis A, with the same operations in the same
+// order: the zeroed pair still contributes its product 0 x 0 = +0 to the sum (x + 0 is not
+// always x in floating point: -0 + 0 is +0), so the results match bit for bit.
+template <int A> float dotAcross(VisVector a, VisVector b) {
+    if constexpr (A == 0) return (0.0f + a.y * b.y) + a.z * b.z;
+    if constexpr (A == 1) return (a.x * b.x + 0.0f) + a.z * b.z;
+    return (a.x * b.x + a.y * b.y) + 0.0f;
+}
+
+// constantTerm of the vectors restricted to the plane across axis A.
+template <int A> float constantAcross(VisVector o, VisVector m, float radiusSquared) {
+    return dotAcross<A>(o, o) + dotAcross<A>(m, m) - 2.0f * dotAcross<A>(o, m) - radiusSquared;
+}
+
+template <int A>
+bool intersectAcross(VisVector o, VisVector m, VisVector v, float r2, float& near, float& far) {
+    return solveQuadratic(dotAcross<A>(o - m, v), dotAcross<A>(v, v), constantAcross<A>(o, m, r2),
+                          near, far);
+}
+
+template <int A> bool blocksAcross(VisVector q, VisVector m, VisVector v, float r2) {
+    return farRootInSegment(dotAcross<A>(q - m, v), dotAcross<A>(v, v),
+                            constantAcross<A>(q, m, r2));
+}
+
+} // namespace
+
 void VisCylinder::prepareForEye(VisVector eye) {
     eyeOffset_ = across(eye - centre);
     eyeTerm_ = constantTerm(across(eye), across(centre), radiusSquared);
 }
 
+[[gnu::always_inline]] inline bool cylinderPrimary(const VisCylinder& c, VisVector d, float& near,
+                                                   float& far) {
+    if (!c.active) return false;
+    // eyeOffset_ has its axis component zeroed already
+    const VisVector e = c.eyeOffset_;
+    switch (c.axis_) {
+    case 0:
+        return solveQuadratic(dotAcross<0>(e, d), dotAcross<0>(d, d), c.eyeTerm_, near, far);
+    case 1:
+        return solveQuadratic(dotAcross<1>(e, d), dotAcross<1>(d, d), c.eyeTerm_, near, far);
+    default:
+        return solveQuadratic(dotAcross<2>(e, d), dotAcross<2>(d, d), c.eyeTerm_, near, far);
+    }
+}
+
+[[gnu::always_inline]] inline bool cylinderIntersect(const VisCylinder& c, VisVector o, VisVector v,
+                                                     float& near, float& far) {
+    if (!c.active) return false;
+    switch (c.axis_) {
+    case 0:
+        return intersectAcross<0>(o, c.centre, v, c.radiusSquared, near, far);
+    case 1:
+        return intersectAcross<1>(o, c.centre, v, c.radiusSquared, near, far);
+    default:
+        return intersectAcross<2>(o, c.centre, v, c.radiusSquared, near, far);
+    }
+}
+
 bool VisCylinder::intersectPrimary(VisVector d, float& near, float& far, int, int) {
+    if (!visPlainTracing) return cylinderPrimary(*this, d, near, far);
     if (!active) return false;
     const VisVector da = across(d);
     return solveQuadratic(dot(eyeOffset_, da), dot(da, da), eyeTerm_, near, far);
 }
 
 bool VisCylinder::intersect(VisVector o, VisVector v, float& near, float& far) {
+    if (!visPlainTracing) return cylinderIntersect(*this, o, v, near, far);
     if (!active) return false;
     const VisVector oa = across(o), ma = across(centre), va = across(v);
     return solveQuadratic(dot(oa - ma, va), dot(va, va), constantTerm(oa, ma, radiusSquared), near,
@@ -197,8 +269,18 @@ bool VisCylinder::intersect(VisVector o, VisVector v, float& near, float& far) {
 
 bool VisCylinder::blocksLight(VisVector q, VisVector toLight) {
     if (!castsShadows) return false;
-    const VisVector qa = across(q), ma = across(centre), va = across(toLight);
-    return farRootInSegment(dot(qa - ma, va), dot(va, va), constantTerm(qa, ma, radiusSquared));
+    if (visPlainTracing) {
+        const VisVector qa = across(q), ma = across(centre), va = across(toLight);
+        return farRootInSegment(dot(qa - ma, va), dot(va, va), constantTerm(qa, ma, radiusSquared));
+    }
+    switch (axis_) {
+    case 0:
+        return blocksAcross<0>(q, centre, toLight, radiusSquared);
+    case 1:
+        return blocksAcross<1>(q, centre, toLight, radiusSquared);
+    default:
+        return blocksAcross<2>(q, centre, toLight, radiusSquared);
+    }
 }
 
 namespace {
@@ -261,6 +343,8 @@ void VisCylinderZ::colourAt(HitRecord& record, VisVector q) {
 
 VisPlane::VisPlane(VisVector point, VisVector n, bool receives, bool casts)
     : normal(normalise(n)), d(dot(normalise(n), point)) {
+    pureIntersect_ = purePrimary_ = true;
+    kind_ = VisKind::Plane;
     centre = point;
     receivesShadows = receives;
     castsShadows = casts;
@@ -272,9 +356,18 @@ void VisPlane::prepareForEye(VisVector eye) {
     ripplePhase = ripplePhase + 10.0f;
 }
 
+namespace {
+// k / s is negative (or -0) when k and s have strictly opposite signs: no hit ahead, whatever
+// the division would round to. Saves the division for the rays that leave a plane behind.
+bool facesAway(float k, float s) {
+    return (k > 0.0f && s < 0.0f) || (k < 0.0f && s > 0.0f);
+}
+} // namespace
+
 bool VisPlane::intersectPrimary(VisVector dir, float& near, float& far, int, int) {
     const float s = dot(normal, dir);
     if (s == 0.0f) return false;
+    if (!visPlainTracing && facesAway(eyeTerm_, s)) return false;
     const float t = eyeTerm_ / s;
     if (!(t > 0.0f)) return false;
     near = far = t;
@@ -282,7 +375,9 @@ bool VisPlane::intersectPrimary(VisVector dir, float& near, float& far, int, int
 }
 
 bool VisPlane::intersect(VisVector o, VisVector v, float& near, float& far) {
-    const float t = (d - dot(normal, o)) / dot(normal, v); // 0/0 and x/0 fail the test below
+    const float k = d - dot(normal, o), s = dot(normal, v);
+    if (!visPlainTracing && facesAway(k, s)) return false;
+    const float t = k / s; // 0/0 fails the test below; k/0 is an infinite distance
     if (!(t > 0.0f)) return false;
     near = far = t;
     return true;
@@ -335,8 +430,155 @@ void VisPlane::colourAt(HitRecord& record, VisVector q) {
 
 bool VisPlane::blocksLight(VisVector q, VisVector toLight) {
     if (!castsShadows) return false;
-    const float t = (d - dot(normal, q)) / dot(normal, toLight);
+    const float k = d - dot(normal, q), s = dot(normal, toLight);
+    if (!visPlainTracing && facesAway(k, s)) return false;
+    const float t = k / s;
     return t > 0.0f && t < 1.0f;
+}
+
+// ---- Direct calls of the leaf kinds ----
+
+namespace {
+
+// The leaf kinds' operations called directly.
+[[gnu::always_inline]] inline bool leafPrimary(TVisualize& o, VisVector d, float& near, float& far,
+                                               int row, int column) {
+    switch (o.kind()) {
+    case VisKind::Sphere:
+        return static_cast<VisSphere&>(o).VisSphere::intersectPrimary(d, near, far, row, column);
+    case VisKind::Cylinder:
+        return cylinderPrimary(static_cast<VisCylinder&>(o), d, near, far);
+    case VisKind::Plane:
+        return static_cast<VisPlane&>(o).VisPlane::intersectPrimary(d, near, far, row, column);
+    default:
+        return o.intersectPrimary(d, near, far, row, column);
+    }
+}
+
+bool leafIntersect(TVisualize& o, VisVector origin, VisVector d, float& near, float& far) {
+    switch (o.kind()) {
+    case VisKind::Sphere:
+        return static_cast<VisSphere&>(o).VisSphere::intersect(origin, d, near, far);
+    case VisKind::Cylinder:
+        return cylinderIntersect(static_cast<VisCylinder&>(o), origin, d, near, far);
+    case VisKind::Plane:
+        return static_cast<VisPlane&>(o).VisPlane::intersect(origin, d, near, far);
+    default:
+        return o.intersect(origin, d, near, far);
+    }
+}
+
+// An intersection or a difference is met only where its gate leaf is: every operation asks
+// operand A first and gives up when A misses, down to the leaf. A leaf that only computes can
+// therefore be asked alone first, and when it misses, the plain call chain would have done
+// nothing else: the object misses and nothing it remembers changes.
+bool gateMisses(TVisualize& o, VisVector origin, VisVector d) {
+    TVisualize& leaf = *o.gate();
+    if (&leaf == &o || !leaf.intersectIsPure()) return false;
+    float near, far;
+    return !leafIntersect(leaf, origin, d, near, far);
+}
+
+} // namespace
+
+namespace {
+[[gnu::always_inline]] inline bool primaryOf(TVisualize& o, VisVector d, float& near, float& far,
+                                             int row, int column) {
+    if (visPlainTracing) return o.intersectPrimary(d, near, far, row, column);
+    if (o.kind() == VisKind::Other) {
+        // Spheres keep their row culling: only a gate whose primary test only computes.
+        TVisualize& leaf = *o.gate();
+        float n, f;
+        if (&leaf != &o && leaf.primaryIsPure() && !leafPrimary(leaf, d, n, f, row, column))
+            return false;
+    }
+    return leafPrimary(o, d, near, far, row, column);
+}
+} // namespace
+
+bool intersectPrimaryOf(TVisualize& o, VisVector d, float& near, float& far, int row, int column) {
+    return primaryOf(o, d, near, far, row, column);
+}
+
+namespace {
+// The bodies of intersectOf and blocksLightOf, inlined into the tracer's loops below.
+[[gnu::always_inline]] inline bool anyIntersect(TVisualize& o, VisVector origin, VisVector d,
+                                                float& near, float& far) {
+    if (visPlainTracing) return o.intersect(origin, d, near, far);
+    if (o.kind() == VisKind::Other && gateMisses(o, origin, d)) return false;
+    return leafIntersect(o, origin, d, near, far);
+}
+
+[[gnu::always_inline]] inline bool anyBlocksLight(TVisualize& o, VisVector q, VisVector toLight) {
+    if (visPlainTracing) return o.blocksLight(q, toLight);
+    switch (o.kind()) {
+    case VisKind::Sphere:
+        return static_cast<VisSphere&>(o).VisSphere::blocksLight(q, toLight);
+    case VisKind::Cylinder:
+        return static_cast<VisCylinder&>(o).VisCylinder::blocksLight(q, toLight);
+    case VisKind::Plane:
+        return static_cast<VisPlane&>(o).VisPlane::blocksLight(q, toLight);
+    default:
+        // An intersection or difference blocks only where operand A's intersect meets the
+        // segment's line (and one that casts no shadows never blocks).
+        if (!o.castsShadows || gateMisses(o, q, toLight)) return false;
+        return o.blocksLight(q, toLight);
+    }
+}
+} // namespace
+
+bool intersectOf(TVisualize& o, VisVector origin, VisVector d, float& near, float& far) {
+    return anyIntersect(o, origin, d, near, far);
+}
+
+bool blocksLightOf(TVisualize& o, VisVector q, VisVector toLight) {
+    return anyBlocksLight(o, q, toLight);
+}
+
+// ---- The tracer's loops ----
+
+int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector d, int row, int column,
+                      float& best) {
+    best = 10000.0f;
+    int hit = -1;
+    for (int k = 0; k < count; ++k) {
+        TVisualize& object = *objects[k];
+        float near, far;
+        if (!object.active || !primaryOf(object, d, near, far, row, column)) continue;
+        if (near < best) { // equal distances keep the earlier object
+            best = near;
+            hit = k;
+        }
+    }
+    return hit;
+}
+
+int nearestHit(TVisualize* const* objects, int count, int skip, VisVector o, VisVector v,
+               float& best) {
+    best = 10000.0f;
+    int hit = -1;
+    for (int k = 0; k < count; ++k) {
+        float near, far;
+        if (k == skip || !anyIntersect(*objects[k], o, v, near, far)) continue;
+        const float t = near == 0.0f ? far : near;
+        if (t < best) {
+            best = t;
+            hit = k;
+        }
+    }
+    return hit;
+}
+
+int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit, VisVector q,
+                 VisVector toLight) {
+    for (int i = 0; i < count; ++i) {
+        const int k = order[i];
+        if (k == hit) continue;
+        // Every kind's blocksLight answers false at once for an object that casts no shadows.
+        if (!objects[k]->castsShadows && !visPlainTracing) continue;
+        if (anyBlocksLight(*objects[k], q, toLight)) return i;
+    }
+    return -1;
 }
 
 // ---- VisCombined ----
@@ -390,18 +632,41 @@ bool VisIntersection::combine(float a1, float a2, float b1, float b2, float& nea
     return hit;
 }
 
+VisIntersection::VisIntersection(TVisualize* first, TVisualize* second)
+    : VisCombined(first, second), sphereA_(dynamic_cast<VisSphere*>(first)) {
+    // Two leaves that only compute are tried B first by the intersection itself: asking A as a
+    // gate beforehand would only repeat A (in the show a large sphere around a thin rod).
+    if (first->intersectIsPure() && second->intersectIsPure()) gate_ = nullptr;
+}
+
 bool VisIntersection::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
     if (!active) return false;
     float a1, a2, b1, b2;
-    if (!a->intersectPrimary(d, a1, a2, row, column)) return false;
-    if (!b->intersectPrimary(d, b1, b2, row, column)) return false;
+    if (sphereA_ && b->primaryIsPure() && !visPlainTracing) {
+        // A sphere A keeps its row culling up to its discriminant; its roots (a square root and
+        // two divisions) wait until B, which only computes, is met: most rays that meet the
+        // show's large spheres miss the thin rods cut from them. The plain order asks B only
+        // when A's roots are not both negative; either way such a ray is no hit.
+        VisSphere::PrimaryTerms terms;
+        if (!sphereA_->primaryCulled(d, row, terms)) return false;
+        if (!primaryOf(*b, d, b1, b2, row, column)) return false;
+        if (!VisSphere::primaryRoots(terms, a1, a2)) return false;
+        return combine(a1, a2, b1, b2, near, far);
+    }
+    if (!primaryOf(*a, d, a1, a2, row, column)) return false;
+    if (!primaryOf(*b, d, b1, b2, row, column)) return false;
     return combine(a1, a2, b1, b2, near, far);
 }
 
 bool VisIntersection::intersect(VisVector o, VisVector v, float& near, float& far) {
     float a1, a2, b1, b2;
-    if (!a->intersect(o, v, a1, a2)) return false;
-    if (!b->intersect(o, v, b1, b2)) return false;
+    if (!visPlainTracing && a->intersectIsPure() && b->intersectIsPure()) {
+        // Both only compute: B first, as in blocksLight; a miss of either is no hit.
+        if (!anyIntersect(*b, o, v, b1, b2) || !anyIntersect(*a, o, v, a1, a2)) return false;
+        return combine(a1, a2, b1, b2, near, far);
+    }
+    if (!anyIntersect(*a, o, v, a1, a2)) return false;
+    if (!anyIntersect(*b, o, v, b1, b2)) return false;
     return combine(a1, a2, b1, b2, near, far);
 }
 
@@ -412,7 +677,11 @@ void VisIntersection::normalAt(VisVector q, VisVector& n, float& len, int) {
 bool VisIntersection::blocksLight(VisVector q, VisVector toLight) {
     if (!castsShadows) return false;
     float t1, t2;
-    return a->intersect(q, toLight, t1, t2) && b->intersect(q, toLight, t1, t2);
+    // Both operands must be met. When neither remembers anything, the order does not matter,
+    // and B (in the show a thin rod or ring cutting a large sphere) turns most rays away first.
+    if (!visPlainTracing && a->intersectIsPure() && b->intersectIsPure())
+        return anyIntersect(*b, q, toLight, t1, t2) && anyIntersect(*a, q, toLight, t1, t2);
+    return anyIntersect(*a, q, toLight, t1, t2) && anyIntersect(*b, q, toLight, t1, t2);
 }
 
 // ---- VisDifference ----
@@ -437,15 +706,15 @@ bool VisDifference::combine(bool bHit, float a1, float a2, float b1, float b2, f
 bool VisDifference::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
     if (!active) return false;
     float a1, a2, b1 = 0, b2 = 0;
-    if (!a->intersectPrimary(d, a1, a2, row, column)) return false;
-    const bool bHit = b->intersectPrimary(d, b1, b2, row, column);
+    if (!primaryOf(*a, d, a1, a2, row, column)) return false;
+    const bool bHit = primaryOf(*b, d, b1, b2, row, column);
     return combine(bHit, a1, a2, b1, b2, near, far);
 }
 
 bool VisDifference::intersect(VisVector o, VisVector v, float& near, float& far) {
     float a1, a2, b1 = 0, b2 = 0;
-    if (!a->intersect(o, v, a1, a2)) return false;
-    const bool bHit = b->intersect(o, v, b1, b2);
+    if (!anyIntersect(*a, o, v, a1, a2)) return false;
+    const bool bHit = anyIntersect(*b, o, v, b1, b2);
     return combine(bHit, a1, a2, b1, b2, near, far);
 }
 
@@ -466,8 +735,8 @@ void VisDifference::normalAt(VisVector q, VisVector& n, float& len, int invert) 
 bool VisDifference::blocksLight(VisVector q, VisVector toLight) {
     if (!castsShadows) return false;
     float a1, a2, b1, b2;
-    if (!a->intersect(q, toLight, a1, a2)) return false;
-    if (!b->intersect(q, toLight, b1, b2)) return a1 > 0.0f && a1 < 1.0f;
+    if (!anyIntersect(*a, q, toLight, a1, a2)) return false;
+    if (!anyIntersect(*b, q, toLight, b1, b2)) return a1 > 0.0f && a1 < 1.0f;
     if ((a1 < b1 || a1 > b2) && a1 > 0.0f && a1 < 1.0f) return true;
     if (a1 < b2 && b2 < a2 && b2 > 0.0f) return b2 < 1.0f;
     return false;

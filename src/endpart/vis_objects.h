@@ -13,6 +13,10 @@
 
 #include <cstdint>
 
+// The leaf kinds, so that the tracer's hot loops can call their operations directly (and have
+// them inlined) instead of through the virtual table.
+enum class VisKind : uint8_t { Other, Sphere, Cylinder, Plane };
+
 struct VisMaterial {
     uint8_t baseColour = 0;      // start of a band of 64 colours: 0, 64, 128 or 192
     uint8_t colourBytes[3] = {}; // stored and reported, not used for pixels
@@ -51,7 +55,46 @@ class TVisualize {
     float reflectionFactor = 0.0f; // -2 for a mirror
     uint8_t invertNormal = 0;
     uint8_t waveKind = 0;
+
+    // Whether intersect only computes (spheres, cylinders, planes): combined objects and
+    // prisms remember the surface or face it found, which later questions read.
+    bool intersectIsPure() const { return pureIntersect_; }
+    // Whether intersectPrimary only computes (cylinders, planes): spheres keep their row
+    // culling, combined objects and prisms remember the surface or face.
+    bool primaryIsPure() const { return purePrimary_; }
+    VisKind kind() const { return kind_; }
+    // The leaf an intersection or difference must meet before anything else is asked: its
+    // operand A's, down the A operands. The object itself for leaves and prisms.
+    TVisualize* gate() { return gate_ ? gate_ : this; }
+
+  protected:
+    TVisualize* gate_ = nullptr;
+    bool pureIntersect_ = false;
+    bool purePrimary_ = false;
+    VisKind kind_ = VisKind::Other;
 };
+
+// intersectPrimary, intersect and blocksLight of any object: the leaf kinds called directly,
+// the others through the virtual table (as everything is when visPlainTracing is set).
+bool intersectPrimaryOf(TVisualize& object, VisVector direction, float& near, float& far, int row,
+                        int column);
+bool intersectOf(TVisualize& object, VisVector origin, VisVector direction, float& near,
+                 float& far);
+bool blocksLightOf(TVisualize& object, VisVector point, VisVector toLight);
+
+// The tracer's loops over its objects, here so that the leaf kinds' operations are inlined:
+//   nearestPrimaryHit   the active object whose intersectPrimary gives the smallest near
+//                       distance below 10000 (equal distances keep the earlier object), or -1
+//   nearestHit          the object other than `skip` whose intersect gives the smallest distance
+//                       below 10000 (a near distance of exactly 0 counts with the far one), or -1
+//   firstBlocker        the first position in `order` whose object (other than `hit`) blocks
+//                       the segment from point to point + toLight, or -1
+int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction, int row,
+                      int column, float& best);
+int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin,
+               VisVector direction, float& best);
+int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit,
+                 VisVector point, VisVector toLight);
 
 class VisSphere : public TVisualize {
   public:
@@ -63,6 +106,14 @@ class VisSphere : public TVisualize {
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
     bool blocksLight(VisVector point, VisVector toLight) override;
+
+    // intersectPrimary in two halves: the row culling with the discriminant (true when it is
+    // positive, the hit then marked), and the roots from what the first half found.
+    struct PrimaryTerms {
+        float b, a, disc;
+    };
+    bool primaryCulled(VisVector direction, int row, PrimaryTerms& terms);
+    static bool primaryRoots(const PrimaryTerms& terms, float& near, float& far);
 
     float radius, radiusSquared;
 
@@ -85,6 +136,13 @@ class VisCylinder : public TVisualize {
                           int column) override;
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
     bool blocksLight(VisVector point, VisVector toLight) override;
+
+    // The fast forms of intersectPrimary and intersect, inlined into the tracer's dispatch
+    // (defined, and only used, in the tracer's objects unit).
+    friend bool cylinderPrimary(const VisCylinder& cylinder, VisVector direction, float& near,
+                                float& far);
+    friend bool cylinderIntersect(const VisCylinder& cylinder, VisVector origin,
+                                  VisVector direction, float& near, float& far);
 
     float radius, radiusSquared;
 
@@ -157,12 +215,14 @@ class VisCombined : public TVisualize {
     bool surfaceB = false; // which operand's surface the last hit is on
 
   protected:
-    VisCombined(TVisualize* first, TVisualize* second) : a(first), b(second) {}
+    VisCombined(TVisualize* first, TVisualize* second) : a(first), b(second) {
+        gate_ = first->gate();
+    }
 };
 
 class VisIntersection : public VisCombined {
   public:
-    VisIntersection(TVisualize* first, TVisualize* second) : VisCombined(first, second) {}
+    VisIntersection(TVisualize* first, TVisualize* second);
     bool intersectPrimary(VisVector direction, float& near, float& far, int row,
                           int column) override;
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
@@ -171,6 +231,7 @@ class VisIntersection : public VisCombined {
 
   private:
     bool combine(float a1, float a2, float b1, float b2, float& near, float& far);
+    VisSphere* sphereA_; // A when it is a sphere, else null
 };
 
 // A minus B.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 VisSettings visSettings;
+bool visPlainTracing = false;
 
 void resetSettings() {
     visSettings = VisSettings{};
@@ -177,14 +178,12 @@ float VisWorld::shade(VisVector q, VisVector n, float len) const {
 }
 
 bool VisWorld::shadowTest(VisVector q, VisVector toLight, int hit) {
-    for (int i = 0; i < objectCount_; ++i) {
-        const int k = shadowOrder_[i];
-        if (k == hit || !objects_[k]->blocksLight(q, toLight)) continue;
-        shadowOrder_[i] = shadowOrder_[0]; // the last blocker is tried first next time
-        shadowOrder_[0] = uint8_t(k);
-        return true;
-    }
-    return false;
+    const int i = firstBlocker(objects_, shadowOrder_, objectCount_, hit, q, toLight);
+    if (i < 0) return false;
+    const uint8_t k = shadowOrder_[i];
+    shadowOrder_[i] = shadowOrder_[0]; // the last blocker is tried first next time
+    shadowOrder_[0] = k;
+    return true;
 }
 
 void VisWorld::reflect(VisVector q, VisVector d, VisVector n, int h, HitRecord& record,
@@ -192,17 +191,8 @@ void VisWorld::reflect(VisVector q, VisVector d, VisVector n, int h, HitRecord& 
     const float factor = objects_[h]->reflectionFactor;
     const VisVector r = d + n * (dot(normalise(d), normalise(n)) * factor);
 
-    float best = 10000.0f;
-    int hit = -1;
-    for (int k = 0; k < objectCount_; ++k) {
-        float near, far;
-        if (k == h || !objects_[k]->intersect(q, r, near, far)) continue;
-        const float t = near == 0.0f ? far : near;
-        if (t < best) {
-            best = t;
-            hit = k;
-        }
-    }
+    float best;
+    const int hit = nearestHit(objects_, objectCount_, h, q, r, best);
     record.shadow = 2;
     if (hit < 0) return; // left the scene: the record keeps its colour and brightness
 
@@ -248,18 +238,7 @@ void VisWorld::prepare(const VisCamera& camera, int, int, int columnStep, int ro
 }
 
 int VisWorld::primaryHit(VisVector direction, int row, int column, float& best) {
-    best = 10000.0f;
-    int hit = -1;
-    for (int k = 0; k < objectCount_; ++k) {
-        TVisualize& object = *objects_[k];
-        float near, far;
-        if (!object.active || !object.intersectPrimary(direction, near, far, row, column)) continue;
-        if (near < best) { // equal distances keep the earlier object
-            best = near;
-            hit = k;
-        }
-    }
-    return hit;
+    return nearestPrimaryHit(objects_, objectCount_, direction, row, column, best);
 }
 
 VisWorld::Surface VisWorld::surfaceAt(int hit, VisVector ray, float t) {

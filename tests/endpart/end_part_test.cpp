@@ -39,6 +39,7 @@ class EndPartTest : public testing::Test {
         visSettings = savedSettings_;
         RowOffsets = savedRows_;
         RandomState = savedRandom_;
+        visPlainTracing = savedPlain_;
     }
 
     uint8_t pixel(int x, int y) const {
@@ -49,6 +50,7 @@ class EndPartTest : public testing::Test {
     VisSettings savedSettings_;
     RowOffsetTable savedRows_;
     uint32_t savedRandom_;
+    bool savedPlain_ = visPlainTracing;
     HeadlessDisplay display_;
     EndPart part_;
 };
@@ -148,6 +150,34 @@ TEST_F(EndPartTest, PicturesFollowTheGeneratorAndFillTheWindow) {
             EXPECT_GT(unwritten, 0);
         else
             EXPECT_EQ(unwritten, 0);
+    }
+}
+
+// The tracer's fast paths against their plain forms: every picture and one arrangement of the
+// final picture, drawn both ways from the same seed, match pixel for pixel.
+TEST_F(EndPartTest, FastPathsDrawEveryPictureAsThePlainOnes) {
+    for (int k = 0; k <= 7; ++k) { // 7: an arrangement of the final picture
+        SCOPED_TRACE(k);
+        std::vector<uint8_t> drawn[2];
+        for (bool plain : {true, false}) {
+            visPlainTracing = plain;
+            std::fill(display_.screen.begin(), display_.screen.end(), kSentinel);
+            seedRandom(2000u + uint32_t(k));
+            VisCamera camera;
+            int depth = 10;
+            if (k < 7) {
+                depth = buildPicture(part_, k, camera);
+            } else {
+                camera.setCamera({-380, 150, -380}, {1, 1, 1}, {0, 1, 0}, 200, 60);
+                camera.setFieldOfView(160);
+                buildFinalArrangement(part_, camera);
+            }
+            part_.world.prepare(camera, 300, 340, 1, 1);
+            while (!part_.world.renderStep(display_.screen.data() + 44810, 300, 340, depth)) {
+            }
+            drawn[plain ? 0 : 1] = display_.screen;
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]);
     }
 }
 

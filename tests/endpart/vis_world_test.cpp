@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
+
+constexpr int kRecordsForTest = 320 * 200;
 
 // HitRecord is packed: its wider fields are read by value (unary +), never bound to references.
 
@@ -16,6 +20,7 @@ class VisWorldTest : public testing::Test {
   protected:
     VisWorldTest() : savedSettings_(visSettings), savedRows_(RowOffsets) { resetSettings(); }
     ~VisWorldTest() override {
+        visPlainTracing = savedPlain_;
         visSettings = savedSettings_;
         RowOffsets = savedRows_;
     }
@@ -66,6 +71,7 @@ class VisWorldTest : public testing::Test {
   private:
     VisSettings savedSettings_;
     RowOffsetTable savedRows_;
+    bool savedPlain_ = visPlainTracing;
 };
 
 TEST_F(VisWorldTest, CameraRaysSubtractThePositionFromTheCorners) {
@@ -286,6 +292,119 @@ TEST_F(VisWorldTest, LimitsAndSettersOnNumbersThatNameNoObject) {
     world.clear();
     EXPECT_EQ(world.objectCount(), 0);
     EXPECT_EQ(world.addLight(0, 0, 0), 1);
+}
+
+// A room with random spheres, cylinders, planes and their differences and intersections (some
+// nested, some inactive, shadowless, mirrors, rays passing on, wavy), seen from a random place.
+// The operands live in `operands`.
+void buildRandomWorld(VisWorld& world, uint32_t seed,
+                      std::vector<std::unique_ptr<TVisualize>>& operands) {
+    uint32_t state = seed;
+    auto next = [&](int range) {
+        state = state * 214013u + 2531011u;
+        return int((state >> 16) % uint32_t(range));
+    };
+    auto point = [&] {
+        return VisVector{float(next(300) - 150), float(next(200) - 20), float(next(300) - 150)};
+    };
+    auto leaf = [&](int kind) -> TVisualize* {
+        const VisVector c = point();
+        const float r = float(10 + next(60));
+        const bool receives = next(2), casts = next(4) != 0;
+        switch (kind) {
+        case 0:
+            return new VisSphere(c, r, receives, casts);
+        case 1:
+            return new VisCylinderX(c, r, receives, casts);
+        case 2:
+            return new VisCylinderY(c, r, receives, casts);
+        case 3:
+            return new VisCylinderZ(c, r, receives, casts);
+        default:
+            return new VisPlane(c, {0, 1, 0.1f * float(next(5))}, receives, casts);
+        }
+    };
+    auto operand = [&](int kind) {
+        operands.emplace_back(leaf(kind));
+        return operands.back().get();
+    };
+    world.addLight(float(next(400) - 200), 300, float(next(400) - 200));
+    const VisVector walls[5][2] = {{{0, -20, 0}, {0, 1, 0}},
+                                   {{-400, 10, 10}, {1, 0, 0}},
+                                   {{400, 10, 10}, {-1, 0, 0}},
+                                   {{10, 10, 400}, {0, 0, -1}},
+                                   {{10, 10, -400}, {0, 0, 1}}};
+    for (const auto& w : walls)
+        world.setPlaneAxes(world.addPlane(w[0], w[1], true, false), uint8_t(next(4)));
+    for (int k = 0; k < 12; ++k) {
+        int n = 0;
+        switch (next(6)) {
+        case 0:
+            n = world.addObject(leaf(next(4)));
+            break;
+        case 1:
+            n = world.addDifference(operand(next(4)), operand(next(4)));
+            break;
+        case 2:
+            n = world.addIntersection(operand(next(4)), operand(next(5)));
+            break;
+        case 3: { // a pillar: a shaft cut twice
+            TVisualize* core = new VisDifference(operand(2), operand(0));
+            operands.emplace_back(core);
+            n = world.addDifference(core, operand(0));
+            break;
+        }
+        case 4:
+            n = world.addIntersection(operand(0), operand(1 + next(3)));
+            break;
+        default:
+            operands.emplace_back(new VisPrism(point(), 30, 0, 60, true, true));
+            n = world.addDifference(operands.back().get(), operand(0));
+        }
+        world.setBaseColour(n, uint8_t(64 * next(4)));
+        world.setTexture(n, next(4));
+        if (next(3) == 0) world.setFlags(n, next(2), next(2));
+        if (next(4) == 0) world.makeReflective(n);
+        if (next(6) == 0) world.setReflectionFactor(n, 0.03f);
+        if (next(5) == 0) world.setWavy(n);
+        world.setWaveKind(n, uint8_t(next(2)));
+    }
+}
+
+// The tracer's fast paths against their plain forms in random worlds: the same records from
+// renderAll (textured and plain, every pixel and every second one) and the same pixels from
+// renderStep, byte for byte.
+TEST_F(VisWorldTest, FastPathsMatchThePlainFormsInRandomWorlds) {
+    buildRowOffsets(320, 200);
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE(seed);
+        visSettings.texturedMode = seed % 2 == 0;
+        visSettings.ambient = 0.3f;
+        visSettings.multiplyReflections = seed % 3 == 0;
+        const int step = 1 + int(seed % 3 == 1);
+        std::vector<HitRecord> records[2];
+        std::vector<uint8_t> pixels[2];
+        for (int plain = 0; plain < 2; ++plain) {
+            visPlainTracing = plain == 1;
+            VisWorld world;
+            std::vector<std::unique_ptr<TVisualize>> operands;
+            buildRandomWorld(world, seed, operands);
+            VisCamera camera;
+            camera.setCamera({float(seed * 7 % 200) - 100, 120, -300}, {0, 40, 0},
+                             {0.1f * float(seed % 4), 1, 0}, 200, 60 + float(seed * 5 % 90));
+            camera.setViewport(96, 64);
+            records[plain].assign(kRecordsForTest, HitRecord{});
+            world.renderAll(camera, records[plain].data(), 96, 64, 3, step, step);
+            pixels[plain].assign(64000, 7);
+            world.prepare(camera, 96, 64, 1, 1);
+            while (!world.renderStep(pixels[plain].data(), 96, 64, 3)) {
+            }
+            world.clear();
+        }
+        EXPECT_EQ(0, std::memcmp(records[0].data(), records[1].data(),
+                                 sizeof(HitRecord) * kRecordsForTest));
+        EXPECT_TRUE(pixels[0] == pixels[1]);
+    }
 }
 
 } // namespace
