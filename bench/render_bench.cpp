@@ -197,6 +197,31 @@ void FlatFillWideSpans(benchmark::State& state) {
 }
 BENCHMARK(FlatFillWideSpans);
 
+// Tall rectangles (32..320 pixels wide, 100..200 rows, as two triangles): the same fill with the
+// triangle set-up spread over many rows, so the figure is mostly the spans' own rate.
+void FlatFillTallSpans(benchmark::State& state) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<Triangle> tris;
+    for (int i = 0; i < 40; ++i) {
+        const float w = 32 + 288 * unit(rng), h = 100 + 100 * unit(rng);
+        const float x = (W - w) * unit(rng), y = (H - h) * unit(rng);
+        const ScreenVertex a{x, y, 0, 0, 0}, b{x + w, y, 0, 0, 0}, c{x + w, y + h, 0, 0, 0},
+            d{x, y + h, 0, 0, 0};
+        tris.push_back({{a, b, c}});
+        tris.push_back({{a, c, d}});
+    }
+    const double pixels = coveredPixels(tris);
+    Scene s;
+    for (auto _ : state) {
+        for (const Triangle& t : tris)
+            fillFlat(t.v[0], t.v[1], t.v[2]);
+        benchmark::ClobberMemory();
+    }
+    perPixel(state, pixels);
+}
+BENCHMARK(FlatFillTallSpans);
+
 // A torus of 114 x 50 quads (11400 faces), textured with mode 0x42 and culled, filling the
 // screen: about half its faces face the camera.
 void TorusFrame(benchmark::State& state) {
