@@ -170,16 +170,15 @@ RASTER_BENCHMARKS(RasterMix);
 RASTER_BENCHMARKS(RasterLarge);
 RASTER_BENCHMARKS(RasterScreen);
 
-// Rectangles 32..320 pixels wide, 2..40 rows, each as two triangles: bytes per second against
-// Memset64000 (a memset of the whole 320x200 screen the spans are drawn into). The diagonal
-// cuts each row in two, so not every span is 32 pixels or more: 76% of the spans, holding 96%
-// of the pixels, are; the shorter rest makes the figure a little lower than on long spans alone.
-void FlatFillWideSpans(benchmark::State& state) {
-    std::mt19937 rng(3);
+// Rectangles 32..320 pixels wide and minRows..maxRows rows, each as two triangles: bytes per
+// second against Memset64000 (a memset of the whole 320x200 screen the spans are drawn into).
+void FlatFillRectangles(benchmark::State& state, unsigned seed, int count, float minRows,
+                        float maxRows) {
+    std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::vector<Triangle> tris;
-    for (int i = 0; i < 400; ++i) {
-        const float w = 32 + 288 * unit(rng), h = 2 + 38 * unit(rng);
+    for (int i = 0; i < count; ++i) {
+        const float w = 32 + 288 * unit(rng), h = minRows + (maxRows - minRows) * unit(rng);
         const float x = (W - w) * unit(rng), y = (H - h) * unit(rng);
         const ScreenVertex a{x, y, 0, 0, 0}, b{x + w, y, 0, 0, 0}, c{x + w, y + h, 0, 0, 0},
             d{x, y + h, 0, 0, 0};
@@ -195,30 +194,18 @@ void FlatFillWideSpans(benchmark::State& state) {
     }
     perPixel(state, pixels);
 }
+// 2..40 rows. The diagonal cuts each row in two, so not every span is 32 pixels or more: 76% of
+// the spans, holding 96% of the pixels, are; the shorter rest makes the figure a little lower
+// than on long spans alone.
+void FlatFillWideSpans(benchmark::State& state) {
+    FlatFillRectangles(state, 3, 400, 2, 40);
+}
 BENCHMARK(FlatFillWideSpans);
 
-// Tall rectangles (32..320 pixels wide, 100..200 rows, as two triangles): the same fill with the
-// triangle set-up spread over many rows, so the figure is mostly the spans' own rate.
+// Tall rectangles (100..200 rows): the same fill with the triangle set-up spread over many rows,
+// so the figure is mostly the spans' own rate.
 void FlatFillTallSpans(benchmark::State& state) {
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<Triangle> tris;
-    for (int i = 0; i < 40; ++i) {
-        const float w = 32 + 288 * unit(rng), h = 100 + 100 * unit(rng);
-        const float x = (W - w) * unit(rng), y = (H - h) * unit(rng);
-        const ScreenVertex a{x, y, 0, 0, 0}, b{x + w, y, 0, 0, 0}, c{x + w, y + h, 0, 0, 0},
-            d{x, y + h, 0, 0, 0};
-        tris.push_back({{a, b, c}});
-        tris.push_back({{a, c, d}});
-    }
-    const double pixels = coveredPixels(tris);
-    Scene s;
-    for (auto _ : state) {
-        for (const Triangle& t : tris)
-            fillFlat(t.v[0], t.v[1], t.v[2]);
-        benchmark::ClobberMemory();
-    }
-    perPixel(state, pixels);
+    FlatFillRectangles(state, 5, 40, 100, 200);
 }
 BENCHMARK(FlatFillTallSpans);
 
