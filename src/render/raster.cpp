@@ -347,6 +347,37 @@ inline void fillSpan(uint8_t* p, int32_t n, uint8_t c) {
     }
 }
 
+// The rows of a flat triangle: as walkRows, span(row, start, end) for every row inside the buffer
+// with a non-empty span. Only x matters here, so the left and right x share one register (lanes
+// 0, 1) and one addition steps both: each lane still adds its edge's step once per row, the
+// same value as walkRows. Rows above the buffer are only stepped.
+template <class Span> void walkFlat(const Triangle& t, Span&& span) {
+    const int32_t height = rasterState.height;
+    int32_t row = t.firstRow;
+    __m128 longAt = t.longEdge.at; // x in lane 0
+    for (const Edge& shortEdge : t.shortEdges) {
+        const int32_t rows = shortEdge.rows;
+        if (rows <= 0) continue;
+        __m128 at = t.longLeft ? _mm_unpacklo_ps(longAt, shortEdge.at)
+                               : _mm_unpacklo_ps(shortEdge.at, longAt);
+        const __m128 step = t.longLeft ? _mm_unpacklo_ps(t.longEdge.step, shortEdge.step)
+                                       : _mm_unpacklo_ps(shortEdge.step, t.longEdge.step);
+        const int32_t above = row < 0 ? (-row < rows ? -row : rows) : 0;
+        for (int32_t k = 0; k < above; ++k)
+            at = _mm_add_ps(at, step);
+        row += above;
+        const int32_t visible = rows - above < height - row ? rows - above : height - row;
+        for (int32_t k = 0; k < visible; ++k, ++row) {
+            const uint64_t ends = uint64_t(_mm_cvtsi128_si64(ceil4(at)));
+            const int32_t start = int32_t(uint32_t(ends)), end = int32_t(uint32_t(ends >> 32));
+            if (end - start > 0) span(row, start, end);
+            at = _mm_add_ps(at, step);
+        }
+        if (rows - above > visible) return; // the walk ends at the buffer's bottom
+        longAt = t.longLeft ? at : _mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1));
+    }
+}
+
 template <bool Blend>
 void flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     const RasterState& r = rasterState;
@@ -357,7 +388,7 @@ void flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     const int32_t width = r.width;
     const uint8_t face = r.currentColour;
     const uint8_t* const row = r.blendTable + face * 256; // the face colour selects the row
-    walkRows(t, [&](int32_t y, int32_t start, int32_t end, __m128, __m128) {
+    walkFlat(t, [&](int32_t y, int32_t start, int32_t end) {
         if (start < 0) start = 0;
         if (end > width) end = width;
         if (end <= start) return;
