@@ -318,14 +318,16 @@ void pixelLoop(int32_t i, int32_t x, int32_t n, float z, float dz, uint32_t u, u
 // n bytes of colour c, the same bytes as the byte, word and 32-bit words of the colour: 16-byte
 // stores, the first and last ones unaligned and overlapping the middle ones.
 inline void fillSpan(uint8_t* p, int32_t n, uint8_t c) {
-    if (n < 16) {
+    if (n < 16) { // two overlapping stores of 8 or 4 bytes, or 1..3 bytes
         const uint64_t c8 = c * 0x0101010101010101ull;
-        if (n >= 4) {
-            const size_t w = n >= 8 ? 8 : 4;
-            std::memcpy(p, &c8, w);
-            std::memcpy(p + n - w, &c8, w);
+        if (n >= 8) {
+            std::memcpy(p, &c8, 8);
+            std::memcpy(p + n - 8, &c8, 8);
+        } else if (n >= 4) {
+            std::memcpy(p, &c8, 4);
+            std::memcpy(p + n - 4, &c8, 4);
         } else {
-            p[0] = c, p[n / 2] = c, p[n - 1] = c; // n = 1..3
+            p[0] = c, p[n / 2] = c, p[n - 1] = c;
         }
         return;
     }
