@@ -349,6 +349,40 @@ inline void fillSpan(uint8_t* p, int32_t n, uint8_t c) {
     }
 }
 
+// The set-up of the flat members: setUp<false>, with the x of the three edges in the lanes of
+// one register (long edge v0 v2, then v0 v1, v1 v2), so one packed division gives the three
+// steps. Each lane performs makeEdge's operations in its order: the same bits.
+bool setUpFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Triangle& t) {
+    const ScreenVertex *v0, *v1, *v2;
+    int32_t y0;
+    if (!sortRows(a, b, c, v0, v1, v2, y0)) return false;
+    const int32_t y1 = ceilToInt(v1->y), y2 = ceilToInt(v2->y);
+    const int32_t side =
+        ceilToInt((v2->x - v0->x) * (v1->y - v0->y) - (v1->x - v0->x) * (v2->y - v0->y));
+    t.longLeft = side < 0;
+    t.firstRow = y0;
+    const __m128 px = _mm_setr_ps(v0->x, v0->x, v1->x, 0.0f);
+    const __m128 py = _mm_setr_ps(v0->y, v0->y, v1->y, 0.0f);
+    const __m128 qx = _mm_setr_ps(v2->x, v1->x, v2->x, 0.0f);
+    const __m128 qy = _mm_setr_ps(v2->y, v1->y, v2->y, 1.0f);
+    const __m128 row = _mm_cvtepi32_ps(_mm_setr_epi32(y0, y0, y1, 0));
+    // x step = (Q.x - P.x) / dy, x = P.x + prestep * x step, prestep = row - P.y; a lane whose
+    // edge has no rows is never read (it may divide by zero).
+    const __m128 step = _mm_div_ps(_mm_sub_ps(qx, px), _mm_sub_ps(qy, py));
+    const __m128 at = _mm_add_ps(px, _mm_mul_ps(_mm_sub_ps(row, py), step));
+    const auto edge = [](int32_t from, int32_t to, __m128 x, __m128 dx) {
+        Edge e;
+        e.row = from, e.rows = to - from;
+        if (e.rows > 0)
+            e.at = _mm_move_ss(_mm_setzero_ps(), x), e.step = _mm_move_ss(_mm_setzero_ps(), dx);
+        return e;
+    };
+    t.longEdge = edge(y0, y2, at, step);
+    t.shortEdges[0] = edge(y0, y1, _mm_shuffle_ps(at, at, 1), _mm_shuffle_ps(step, step, 1));
+    t.shortEdges[1] = edge(y1, y2, _mm_shuffle_ps(at, at, 2), _mm_shuffle_ps(step, step, 2));
+    return true;
+}
+
 // The rows of a flat triangle: as walkRows, span(row, start, end) for every row inside the buffer
 // with a non-empty span. Only x matters here, so the left and right x share one register (lanes
 // 0, 1) and one addition steps both: each lane still adds its edge's step once per row, the
@@ -385,7 +419,7 @@ void flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     const RasterState& r = rasterState;
     if (!r.colour || (Blend && !r.blendTable)) return;
     Triangle t;
-    if (!setUp<false>(a, b, c, t)) return;
+    if (!setUpFlat(a, b, c, t)) return;
     uint8_t* const colour = r.colour;
     const int32_t width = r.width;
     const uint8_t face = r.currentColour;
