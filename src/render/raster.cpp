@@ -383,10 +383,11 @@ bool setUpFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex&
     return true;
 }
 
-// The rows of a flat triangle: as walkRows, span(row, start, end) for every row inside the buffer
-// with a non-empty span. Only x matters here, so the left and right x share one register (lanes
-// 0, 1) and one addition steps both: each lane still adds its edge's step once per row, the
-// same value as walkRows. Rows above the buffer are only stepped.
+// The rows of a flat triangle: as walkRows, span(row, start, end) for every row inside the buffer,
+// where the span itself skips an empty one (end <= start, after clipping to the buffer's sides,
+// which walkRows' test before the call would also have skipped). Only x matters here, so the left
+// and right x share one register (lanes 0, 1) and one addition steps both: each lane still adds its
+// edge's step once per row, the same value as walkRows. Rows above the buffer are only stepped.
 template <class Span> void walkFlat(const Triangle& t, Span&& span) {
     const int32_t height = rasterState.height;
     int32_t row = t.firstRow;
@@ -406,7 +407,7 @@ template <class Span> void walkFlat(const Triangle& t, Span&& span) {
         for (int32_t k = 0; k < visible; ++k, ++row) {
             const uint64_t ends = uint64_t(_mm_cvtsi128_si64(ceil4(at)));
             const int32_t start = int32_t(uint32_t(ends)), end = int32_t(uint32_t(ends >> 32));
-            if (end - start > 0) span(row, start, end);
+            span(row, start, end);
             at = _mm_add_ps(at, step);
         }
         if (rows - above > visible) return; // the walk ends at the buffer's bottom
