@@ -9,6 +9,7 @@
 #include "platform/ticks.h"
 
 #include <cstdio>
+#include <cstring>
 
 float ShowClock = 0.0f;
 float lastDrawnClock = 0.0f;
@@ -43,6 +44,11 @@ void setup(Scene& scene, const char* markerFile, int32_t width, int32_t height, 
     for (auto& record : scene.scratch)
         for (int32_t& value : record)
             value = 0;
+
+    // The scene's frame is made here, zero-filled, not in its first step: a page written for the
+    // first time costs a kernel fault, and 16 of them would take a good part of that step.
+    scene.buffers[0] = static_cast<uint8_t*>(allocBlock(1, size_t(scene.pixelCount)));
+    std::memset(scene.buffers[0], 0, size_t(scene.pixelCount));
 }
 
 namespace {
@@ -63,7 +69,6 @@ void step(Scene& scene, float speed, bool setScenePalette) {
         ShowClock = 0.0f;
         lastDrawnClock = 0.0f;
         speedFactor = speed;
-        scene.buffers[0] = static_cast<uint8_t*>(allocBlock(1, size_t(scene.pixelCount)));
         // A scene that loaded no palette has nothing to search: index 0 stands for black.
         scene.blackIndex =
             scene.palette ? uint8_t(nearestColour(0, 0, 0, scene.palette, 256, 256)) : 0;

@@ -3,7 +3,8 @@
 // common record, the SceneHost, that the framework manages.
 //
 //   setup(scene, marker, w, h, timeStep, paletteMode)  clear the record; in development mode,
-//                                                      run precalc unless the marker file exists
+//                                                      run precalc unless the marker file exists;
+//                                                      make the scene's frame, zero-filled
 //   step(scene, speed, setScenePalette)                one frame: start palette, clock reset and
 //                                                      start, then drawFrame whenever the clock
 //                                                      moved; always presents ScreenBuffer8 last
@@ -20,7 +21,7 @@ struct SceneHost {
     uint8_t* palette = nullptr; // owned, 768 bytes
     std::atomic<int32_t> finished{0};
     uint8_t blackIndex = 0;
-    uint8_t* buffers[8] = {}; // owned; buffers[0] is the scene's own frame, made by step
+    uint8_t* buffers[8] = {}; // owned; buffers[0] is the scene's own frame, made by setup
     char nameBuffer[80] = {};
     int32_t scratch[4][6] = {};
     BitMap* bitmaps[32] = {}; // owned

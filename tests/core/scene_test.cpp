@@ -43,6 +43,22 @@ TEST_F(StepTest, FirstStepOnlySetsTheStartPaletteAndPresents) {
     }
 }
 
+// The frame is made when the show loads, written whole, so no timed step faults its pages in;
+// the scene's start finds it in place.
+TEST_F(StepTest, SetupMakesTheSceneFrameZeroFilled) {
+    HeadlessDisplay display(320, 200);
+    CountingScene scene;
+    setup(scene, "Test.dat", 320, 202, 0, 1);
+    ASSERT_NE(scene.buffers[0], nullptr);
+    const uint8_t* const frame = scene.buffers[0];
+    for (int i = 0; i < 320 * 202; ++i)
+        ASSERT_EQ(frame[i], 0) << i;
+    step(scene, 1.0f, true);
+    step(scene, 1.0f, true);
+    EXPECT_EQ(scene.buffers[0], frame);
+    destroy(scene);
+}
+
 TEST_F(StepTest, SecondStepResetsTheClockAndStartsTheScene) {
     HeadlessDisplay display(320, 200);
     CountingScene scene;

@@ -6,7 +6,6 @@
 #include "core/loading_bar.h"
 #include "core/random.h"
 #include "effects/common/model_textures.h"
-#include "effects/common/warm_frame.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
 
@@ -504,10 +503,9 @@ void Catedral::load() {
     progressStep();
     progressStep();
     glow.buildFalloff();
-    // The depth buffer and a written frame, which start keeps: the first frame faults no page
-    // in.
+    // The depth buffer is made (zero-filled) here, not in start: the first frame faults no
+    // page in.
     target.allocDepth(kGlowPixels);
-    warmFrame = warmBlock(kGlowPixels);
 }
 
 void Catedral::precalc() {
@@ -522,7 +520,6 @@ void Catedral::precalc() {
 }
 
 void Catedral::start() {
-    takeWarmFrame(buffers[0], warmFrame);
     initModelView(target, {focal, nearPlane, farPlane, scaleX, scaleY}, buffers[0]);
     target.bindTarget();
     bindModelTextures(target, model, bitmaps);
@@ -582,8 +579,6 @@ void Catedral::release() {
         track = nullptr;
     }
     glow.release();
-    freeBlock(warmFrame); // when the scene never started
-    warmFrame = nullptr;
     target.releaseTarget();
     model.unload();
 }

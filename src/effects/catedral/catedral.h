@@ -108,5 +108,4 @@ class Catedral : public Scene {
     CatedralPulse pulse;
     GlowData glow;
     CameraLight cameraLights[kCatedralLights] = {};
-    uint8_t* warmFrame = nullptr; // written at load, buffers[0] from start on
 };

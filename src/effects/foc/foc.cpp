@@ -16,7 +16,7 @@ void Foc::load() {
 }
 
 void Foc::start() {
-    // The four fields are 320x202, two rows more than the frame the framework gives buffers[0].
+    // The four fields are 320x202, two rows more than the frame setup gives buffers[0].
     for (int k : {kHeatA, kHeatB, kFlames, kView}) {
         buffers[k] = static_cast<uint8_t*>(allocBlock(1, kFireFieldSize));
         std::memset(buffers[k], 0, kFireFieldSize);

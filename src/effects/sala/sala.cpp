@@ -7,7 +7,6 @@
 #include "assets/palette_tables.h"
 #include "core/random.h"
 #include "effects/common/blend.h"
-#include "effects/common/warm_frame.h"
 #include "platform/ticks.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
@@ -265,16 +264,14 @@ void Sala::load() {
     // The ending's two buffers and the depth buffer are made and touched here, not in start:
     // fresh memory costs a page fault per 4 KiB on its first touch, and start runs inside the
     // scene's first timed step.
-    buffers[kRotated] = warmBlock(65536);
-    buffers[kEnding] = warmBlock(65536);
+    for (int slot : {kRotated, kEnding}) {
+        buffers[slot] = static_cast<uint8_t*>(allocBlock(1, 65536));
+        std::memset(buffers[slot], 0, 65536);
+    }
     target.allocDepth(kPixels); // zero-filled: every page touched
-    warmFrame = warmBlock(kPixels);
 }
 
 void Sala::start() {
-    // The framework's fresh frame buffer gives way to the one load has already touched,
-    // zero-filled as fresh pages read.
-    takeWarmFrame(buffers[0], warmFrame);
     nearPlane = 1.0f, farPlane = 65536.0f, focal = 350.0f;
     scaleX = 218.75f, scaleY = 136.71875f;
 
@@ -428,8 +425,6 @@ void Sala::drawFrame() {
 void Sala::release() {
     freeBlock(fogTable);
     fogTable = nullptr;
-    freeBlock(warmFrame); // only when start never ran
-    warmFrame = nullptr;
     meshes.clear();
     for (Track** track : {&cameraPosition, &cameraTarget, &cameraRoll}) {
         delete *track; // readTrack's tracks are plain new

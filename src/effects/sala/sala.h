@@ -101,7 +101,6 @@ class Sala : public Scene {
     Spark sparks[kSparkLimit] = {};
     int32_t sparkCount = 0;
     Rotozoom rotozoom;
-    uint8_t* warmFrame = nullptr; // owned until start makes it buffers[0]
     // Read from the model by load for start: the texture group of each textured material, and
     // the bitmaps slot of the first flare (the number of texture groups).
     struct MaterialTexture {

@@ -5,7 +5,6 @@
 #include "assets/palette.h"
 #include "assets/palette_tables.h"
 #include "effects/common/model_textures.h"
-#include "effects/common/warm_frame.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
 
@@ -70,10 +69,9 @@ void TunnelMo::load() {
     cameraTarget = model.readTrack("Camera01", TrackType::Target);
     cameraRoll = model.readTrack("Camera01", TrackType::Roll);
     meshCount = collectTunnelMeshes(model, meshes, kTunnelMeshes, water);
-    // The depth buffer and a written frame, which start keeps: the first frame faults no page
-    // in.
+    // The depth buffer is made (zero-filled) here, not in start: the first frame faults no
+    // page in.
     target.allocDepth(kFrameBytes);
-    warmFrame = warmBlock(kFrameBytes);
 }
 
 void TunnelMo::precalc() {
@@ -92,7 +90,6 @@ void TunnelMo::precalc() {
 }
 
 void TunnelMo::start() {
-    takeWarmFrame(buffers[0], warmFrame);
     initModelView(target, {focal, nearPlane, farPlane, scaleX, scaleY}, buffers[0]);
     bindBlendTable(buffers[kMixTable]);
     target.bindTarget();
@@ -149,7 +146,5 @@ void TunnelMo::release() {
         *track = nullptr;
     }
     model.unload();
-    freeBlock(warmFrame); // when the scene never started
-    warmFrame = nullptr;
     target.releaseTarget();
 }

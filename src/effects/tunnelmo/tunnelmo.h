@@ -54,5 +54,4 @@ class TunnelMo : public Scene {
     Track* cameraRoll = nullptr;
     MeshObject meshes[kTunnelMeshes];
     MeshObject water;
-    uint8_t* warmFrame = nullptr; // written at load, buffers[0] from start on
 };
