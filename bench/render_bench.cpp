@@ -173,7 +173,7 @@ RASTER_BENCHMARKS(RasterScreen);
 // Rectangles 32..320 pixels wide and minRows..maxRows rows, each as two triangles: bytes per
 // second against Memset64000 (a memset of the whole 320x200 screen the spans are drawn into).
 void FlatFillRectangles(benchmark::State& state, unsigned seed, int count, float minRows,
-                        float maxRows) {
+                        float maxRows, Rasterizer fill = fillFlat) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::vector<Triangle> tris;
@@ -189,7 +189,7 @@ void FlatFillRectangles(benchmark::State& state, unsigned seed, int count, float
     Scene s;
     for (auto _ : state) {
         for (const Triangle& t : tris)
-            fillFlat(t.v[0], t.v[1], t.v[2]);
+            fill(t.v[0], t.v[1], t.v[2]);
         benchmark::ClobberMemory();
     }
     perPixel(state, pixels);
@@ -208,6 +208,16 @@ void FlatFillTallSpans(benchmark::State& state) {
     FlatFillRectangles(state, 5, 40, 100, 200);
 }
 BENCHMARK(FlatFillTallSpans);
+
+// The same two with the 16-byte stores, the form used where the processor lacks AVX-512.
+void FlatFillWideSpans16(benchmark::State& state) {
+    FlatFillRectangles(state, 3, 400, 2, 40, fillFlat16);
+}
+BENCHMARK(FlatFillWideSpans16);
+void FlatFillTallSpans16(benchmark::State& state) {
+    FlatFillRectangles(state, 5, 40, 100, 200, fillFlat16);
+}
+BENCHMARK(FlatFillTallSpans16);
 
 // A torus of 114 x 50 quads (11400 faces), textured with mode 0x42 and culled, filling the
 // screen: about half its faces face the camera.

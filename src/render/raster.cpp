@@ -11,11 +11,14 @@
 //   perspective depth runs (16 pixels and less) test one pixel after the other without a
 //   branch. Where a group of four reaches past the span, the pixels past it are read and
 //   written back unchanged (never past the buffer's end).
-// - Flat spans are filled with overlapping 16-byte stores instead of a memset call.
+// - Flat spans are filled with overlapping 16-byte stores instead of a memset call, or with
+//   64-byte stores (one with a byte mask for a span of up to 64 pixels) where the processor has
+//   AVX-512; the row ends are clamped to the buffer's columns in the lanes, before rounding.
 // - A span that crosses the buffer's left or right side runs a loop with a column check.
 #include "render/raster.h"
 #include "render/raster_setup.h"
 
+#include <cstddef>
 #include <cstring>
 
 RasterState rasterState;
@@ -29,6 +32,10 @@ void viaTwin(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c
 }
 
 const Rasterizer fillFlat = viaTwin<plain::fillFlat>, fillBlend = viaTwin<plain::fillBlend>;
+const Rasterizer fillFlat16 = viaTwin<plain::fillFlat>, fillFlat64 = viaTwin<plain::fillFlat>;
+bool haveFillFlat64() {
+    return false;
+}
 const Rasterizer mapAffine = viaTwin<plain::mapAffine>,
                  mapAffineDepth = viaTwin<plain::mapAffineDepth>,
                  mapAffineDepthBlend = viaTwin<plain::mapAffineDepthBlend>;
@@ -39,6 +46,10 @@ const Rasterizer mapPerspective16 = viaTwin<plain::mapPerspective16>,
 #else
 
 #include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELMORA_FLAT_AVX512 1 // built for every x86-64 and chosen when the processor has it
+#include <immintrin.h>
+#endif
 
 using namespace raster_detail;
 
@@ -51,6 +62,13 @@ inline __m128i ceil4(__m128 value) {
     const __m128i below = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(t), value));
     const __m128i invalid = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN));
     return _mm_sub_epi32(t, _mm_andnot_si128(invalid, below)); // t + 1 where t < value
+}
+
+// ceilToInt on four lanes known to lie well inside the int32 range (the usable coordinates, or
+// values clamped to the buffer's columns): the truncation, plus one where it fell below.
+inline __m128i ceilInRange(__m128 value) {
+    const __m128i t = _mm_cvttps_epi32(value);
+    return _mm_sub_epi32(t, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(t), value)));
 }
 
 template <int K> inline float lane(__m128 v) {
@@ -104,12 +122,38 @@ struct Triangle {
     __m128 gradient = _mm_setzero_ps();
 };
 
+// x, y of a vertex in lanes 0, 1.
+inline __m128 xy(const ScreenVertex& p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+}
+
+// sortRows with the usable test and the three rows' ceilings done in lanes: the same order and
+// result. A comparison with NaN is false, so NaN is not usable, as there.
+inline bool orderRows(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                      const ScreenVertex*& v0, const ScreenVertex*& v1, const ScreenVertex*& v2,
+                      int32_t (&y)[3]) {
+    const __m128 ab = _mm_movelh_ps(xy(a), xy(b)), cc = _mm_movelh_ps(xy(c), xy(c));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)),
+                 limit = _mm_set1_ps(kRasterCoordinateLimit);
+    const __m128 usable = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(ab, magnitude), limit),
+                                     _mm_cmple_ps(_mm_and_ps(cc, magnitude), limit));
+    if (_mm_movemask_ps(usable) != 15) return false;
+    const __m128i rows = ceilInRange(_mm_shuffle_ps(ab, cc, _MM_SHUFFLE(1, 1, 3, 1)));
+    v0 = &a, v1 = &b, v2 = &c;
+    int32_t y0 = _mm_cvtsi128_si32(rows), y1 = lane<1>(rows), y2 = lane<2>(rows);
+    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
+    if (y2 < y1) std::swap(v1, v2), std::swap(y1, y2);
+    if (y1 < y0) std::swap(v0, v1), std::swap(y0, y1);
+    y[0] = y0, y[1] = y1, y[2] = y2;
+    return y0 != y2;
+}
+
 // The set-up of walkTriangle; false when nothing is drawn.
 template <bool Textured>
 bool setUp(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Triangle& t) {
     const ScreenVertex *v0, *v1, *v2;
-    int32_t y0;
-    if (!sortRows(a, b, c, v0, v1, v2, y0)) return false;
+    int32_t y[3];
+    if (!orderRows(a, b, c, v0, v1, v2, y)) return false;
     if constexpr (Textured) {
         const float den = (v1->x - v2->x) * (v0->y - v2->y) - (v0->x - v2->x) * (v1->y - v2->y);
         if (ceilToInt(den) == 0) return false; // degenerate
@@ -127,7 +171,7 @@ bool setUp(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, 
     t.longEdge = makeEdge<Textured>(*v0, *v2);
     t.shortEdges[0] = makeEdge<Textured>(*v0, *v1);
     t.shortEdges[1] = makeEdge<Textured>(*v1, *v2);
-    t.firstRow = y0;
+    t.firstRow = y[0];
     return true;
 }
 
@@ -351,21 +395,22 @@ inline void fillSpan(uint8_t* p, int32_t n, uint8_t c) {
 
 // The set-up of the flat members: setUp<false>, with the x of the three edges in the lanes of
 // one register (long edge v0 v2, then v0 v1, v1 v2), so one packed division gives the three
-// steps. Each lane performs makeEdge's operations in its order: the same bits.
-bool setUpFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Triangle& t) {
+// steps. Each lane performs makeEdge's operations in its order: the
+// same bits.
+[[gnu::always_inline]] inline bool setUpFlat(const ScreenVertex& a, const ScreenVertex& b,
+                                             const ScreenVertex& c, Triangle& t) {
     const ScreenVertex *v0, *v1, *v2;
-    int32_t y0;
-    if (!sortRows(a, b, c, v0, v1, v2, y0)) return false;
-    const int32_t y1 = ceilToInt(v1->y), y2 = ceilToInt(v2->y);
+    int32_t y[3];
+    if (!orderRows(a, b, c, v0, v1, v2, y)) return false;
     const int32_t side =
         ceilToInt((v2->x - v0->x) * (v1->y - v0->y) - (v1->x - v0->x) * (v2->y - v0->y));
     t.longLeft = side < 0;
-    t.firstRow = y0;
+    t.firstRow = y[0];
     const __m128 px = _mm_setr_ps(v0->x, v0->x, v1->x, 0.0f);
     const __m128 py = _mm_setr_ps(v0->y, v0->y, v1->y, 0.0f);
     const __m128 qx = _mm_setr_ps(v2->x, v1->x, v2->x, 0.0f);
     const __m128 qy = _mm_setr_ps(v2->y, v1->y, v2->y, 1.0f);
-    const __m128 row = _mm_cvtepi32_ps(_mm_setr_epi32(y0, y0, y1, 0));
+    const __m128 row = _mm_cvtepi32_ps(_mm_setr_epi32(y[0], y[0], y[1], 0));
     // x step = (Q.x - P.x) / dy, x = P.x + prestep * x step, prestep = row - P.y; a lane whose
     // edge has no rows is never read (it may divide by zero).
     const __m128 step = _mm_div_ps(_mm_sub_ps(qx, px), _mm_sub_ps(qy, py));
@@ -377,19 +422,29 @@ bool setUpFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex&
             e.at = _mm_move_ss(_mm_setzero_ps(), x), e.step = _mm_move_ss(_mm_setzero_ps(), dx);
         return e;
     };
-    t.longEdge = edge(y0, y2, at, step);
-    t.shortEdges[0] = edge(y0, y1, _mm_shuffle_ps(at, at, 1), _mm_shuffle_ps(step, step, 1));
-    t.shortEdges[1] = edge(y1, y2, _mm_shuffle_ps(at, at, 2), _mm_shuffle_ps(step, step, 2));
+    t.longEdge = edge(y[0], y[2], at, step);
+    t.shortEdges[0] = edge(y[0], y[1], _mm_shuffle_ps(at, at, 1), _mm_shuffle_ps(step, step, 1));
+    t.shortEdges[1] = edge(y[1], y[2], _mm_shuffle_ps(at, at, 2), _mm_shuffle_ps(step, step, 2));
     return true;
 }
 
-// The rows of a flat triangle: as walkRows, span(row, start, end) for every row inside the buffer,
-// where the span itself skips an empty one (end <= start, after clipping to the buffer's sides,
-// which walkRows' test before the call would also have skipped). Only x matters here, so the left
-// and right x share one register (lanes 0, 1) and one addition steps both: each lane still adds its
-// edge's step once per row, the same value as walkRows. Rows above the buffer are only stepped.
-template <class Span> void walkFlat(const Triangle& t, Span&& span) {
-    const int32_t height = rasterState.height;
+// Lanes of the row ends, clamped to the buffer's columns and rounded up (ceilInRange). Clamping
+// first gives the ceiling of the clamped value, the same as clamping the ceiling: the bounds are
+// whole numbers and rounding up keeps order. NaN never reaches here (the set-up refuses it).
+struct RowEndsSse2 {
+    __m128i operator()(__m128 clamped) const { return ceilInRange(clamped); }
+};
+
+// The rows of a flat triangle: as walkRows, span(p, n) for every row inside the buffer whose
+// span, clipped to the buffer's sides, is not empty (p its first pixel, n > 0 its length). Only
+// x matters here, so the left and right x share one register (lanes 0, 1) and one addition
+// steps both: each lane still adds its edge's step once per row, the same value as walkRows.
+// Rows above the buffer are only stepped.
+template <class Span, class RowEnds = RowEndsSse2>
+[[gnu::always_inline]] inline void walkFlat(const Triangle& t, Span&& span, RowEnds ends = {}) {
+    const RasterState& r = rasterState;
+    const int32_t width = r.width, height = r.height;
+    const __m128 right = _mm_set1_ps(float(width));
     int32_t row = t.firstRow;
     __m128 longAt = t.longEdge.at; // x in lane 0
     for (const Edge& shortEdge : t.shortEdges) {
@@ -404,38 +459,80 @@ template <class Span> void walkFlat(const Triangle& t, Span&& span) {
             at = _mm_add_ps(at, step);
         row += above;
         const int32_t visible = rows - above < height - row ? rows - above : height - row;
-        for (int32_t k = 0; k < visible; ++k, ++row) {
-            const uint64_t ends = uint64_t(_mm_cvtsi128_si64(ceil4(at)));
-            const int32_t start = int32_t(uint32_t(ends)), end = int32_t(uint32_t(ends >> 32));
-            span(row, start, end);
+        uint8_t* line = r.colour + std::ptrdiff_t(row) * width;
+        uint8_t* const last = line + std::ptrdiff_t(visible > 0 ? visible : 0) * width;
+        for (; line != last; line += width) {
+            const __m128 clamped = _mm_min_ps(_mm_max_ps(at, _mm_setzero_ps()), right);
+            const uint64_t both = uint64_t(_mm_cvtsi128_si64(ends(clamped)));
+            const int32_t start = int32_t(uint32_t(both)), n = int32_t(uint32_t(both >> 32)) - start;
+            if (n > 0) span(line + start, n);
             at = _mm_add_ps(at, step);
         }
         if (rows - above > visible) return; // the walk ends at the buffer's bottom
+        row += visible;
         longAt = t.longLeft ? at : _mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1));
     }
 }
 
-template <bool Blend>
-void flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    const RasterState& r = rasterState;
-    if (!r.colour || (Blend && !r.blendTable)) return;
+void flat16(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     Triangle t;
-    if (!setUpFlat(a, b, c, t)) return;
-    uint8_t* const colour = r.colour;
-    const int32_t width = r.width;
-    const uint8_t face = r.currentColour;
-    const uint8_t* const row = r.blendTable + face * 256; // the face colour selects the row
-    walkFlat(t, [&](int32_t y, int32_t start, int32_t end) {
-        if (start < 0) start = 0;
-        if (end > width) end = width;
-        if (end <= start) return;
-        uint8_t* p = colour + y * width + start;
-        if constexpr (Blend) {
-            for (uint8_t* e = p + (end - start); p < e; ++p)
-                *p = row[*p];
-        } else {
-            fillSpan(p, end - start, face);
+    if (!rasterState.colour || !setUpFlat(a, b, c, t)) return;
+    const uint8_t face = rasterState.currentColour;
+    walkFlat(t, [face](uint8_t* p, int32_t n) { fillSpan(p, n, face); });
+}
+
+#if defined(VELMORA_FLAT_AVX512)
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2,sse4.1")))
+// 64-byte stores: a span of up to 64 pixels is one store with a byte mask, a longer one is
+// stores from its start, the last one ending at its end. The row ends round up in one
+// instruction (the lanes are clamped, so no range case).
+VELMORA_AVX512 void flat64(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    Triangle t;
+    if (!rasterState.colour || !setUpFlat(a, b, c, t)) return;
+    const __m512i face = _mm512_set1_epi8(char(rasterState.currentColour));
+    const auto span = [face](uint8_t* p, int32_t n) VELMORA_AVX512 {
+        if (n <= 64) {
+            _mm512_mask_storeu_epi8(p, _bzhi_u64(~0ull, unsigned(n)), face);
+            return;
         }
+        uint8_t* const last = p + n - 64;
+        _mm512_storeu_si512(p, face);
+        for (uint8_t* q = p + 64; q < last; q += 64)
+            _mm512_storeu_si512(q, face);
+        _mm512_storeu_si512(last, face);
+    };
+    const auto ends = [](__m128 clamped) VELMORA_AVX512 {
+        return _mm_cvttps_epi32(_mm_round_ps(clamped, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+    };
+    walkFlat(t, span, ends);
+}
+#undef VELMORA_AVX512
+
+bool wideFlatStoresAvailable() {
+    __builtin_cpu_init(); // this runs among the constructors
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+}
+// Set while the program starts; a fill before that (there is none) would take the 16-byte form.
+const bool wideFlatStores = wideFlatStoresAvailable();
+#endif
+
+// The widest form the processor has.
+void flatWidest(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+#if defined(VELMORA_FLAT_AVX512)
+    if (wideFlatStores) return flat64(a, b, c);
+#endif
+    flat16(a, b, c);
+}
+
+void flatBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    const RasterState& r = rasterState;
+    Triangle t;
+    if (!r.colour || !r.blendTable || !setUpFlat(a, b, c, t)) return;
+    const uint8_t* const row = r.blendTable + r.currentColour * 256; // the face colour selects the row
+    walkFlat(t, [row](uint8_t* p, int32_t n) {
+        for (uint8_t* const e = p + n; p < e; ++p)
+            *p = row[*p];
     });
 }
 
@@ -552,7 +649,19 @@ void perspective(const ScreenVertex& a, const ScreenVertex& b, const ScreenVerte
 
 } // namespace
 
-const Rasterizer fillFlat = flat<false>, fillBlend = flat<true>;
+const Rasterizer fillFlat = flatWidest, fillBlend = flatBlend;
+const Rasterizer fillFlat16 = flat16;
+#if defined(VELMORA_FLAT_AVX512)
+const Rasterizer fillFlat64 = flat64;
+bool haveFillFlat64() {
+    return wideFlatStores;
+}
+#else
+const Rasterizer fillFlat64 = flat16;
+bool haveFillFlat64() {
+    return false;
+}
+#endif
 const Rasterizer mapAffine = affine<Pixel::Plain>, mapAffineDepth = affine<Pixel::Depth>,
                  mapAffineDepthBlend = affine<Pixel::DepthBlend>;
 const Rasterizer mapPerspective16 = perspective<16, Pixel::Plain>,

@@ -17,6 +17,8 @@ struct Member {
 
 const Member kMembers[] = {
     {"fillFlat", fillFlat, plain::fillFlat, false},
+    {"fillFlat16", fillFlat16, plain::fillFlat, false},
+    {"fillFlat64", fillFlat64, plain::fillFlat, false}, // fillFlat16 without AVX-512
     {"fillBlend", fillBlend, plain::fillBlend, false},
     {"mapAffine", mapAffine, plain::mapAffine, false},
     {"mapAffineDepth", mapAffineDepth, plain::mapAffineDepth, false},
@@ -144,18 +146,20 @@ TEST_F(Raster, BlendTableArgumentOrder) {
 }
 
 // The flat fill writes exactly the span, whatever its length and alignment: the short spans,
-// the byte / word / dword split and the overlapping 16-byte stores of spans up to 200 pixels.
+// the byte / word / dword split, the overlapping 16-byte stores, and the masked and overlapping
+// 64-byte stores of spans up to 200 pixels.
 TEST_F(Raster, FlatSpanWritesExactlyItsColumns) {
-    for (int start = 0; start < 16; ++start)
-        for (int n = 1; n <= 200; ++n) {
-            bind(224, 4);
-            rasterState.currentColour = 0xC3;
-            fillFlat({float(start), 0, 0, 0, 0}, {float(start + n), 0, 0, 0, 0},
+    for (const Rasterizer fill : {fillFlat16, fillFlat64})
+        for (int start = 0; start < 16; ++start)
+            for (int n = 1; n <= 200; ++n) {
+                bind(224, 4);
+                rasterState.currentColour = 0xC3;
+                fill({float(start), 0, 0, 0, 0}, {float(start + n), 0, 0, 0, 0},
                      {float(start), 1, 0, 0, 0});
-            for (int x = 0; x < 224; ++x)
-                ASSERT_EQ(colour[x], x >= start && x < start + n ? 0xC3 : 0)
-                    << start << " " << n << " " << x;
-        }
+                for (int x = 0; x < 224; ++x)
+                    ASSERT_EQ(colour[x], x >= start && x < start + n ? 0xC3 : 0)
+                        << start << " " << n << " " << x << (fill == fillFlat16 ? " 16" : " 64");
+            }
 }
 
 // Vertices that round a pixel (or many) outside the buffer: nothing outside it is written, and
