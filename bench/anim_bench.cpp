@@ -10,6 +10,8 @@
 #include "effects/anim2/anim2.h"
 #include "forge/scenes/anim.h"
 
+#include "iteration_clock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -143,18 +145,14 @@ void Anim2Water(benchmark::State& state) {
 // how many it drew; the loading and the release stay outside the timing.
 template <class SceneType, class Play> void timedRuns(benchmark::State& state, Play play) {
     const TracingMode mode(state);
+    IterationClock clock{state};
     int frames = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         auto scene = loaded<SceneType>();
-        state.ResumeTiming();
-        frames += play(*scene);
-        state.PauseTiming();
+        clock.time([&] { frames += play(*scene); });
         destroy(*scene);
-        state.ResumeTiming();
     }
-    state.counters["frame_ms"] = benchmark::Counter(
-        double(frames) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_ms"] = frames > 0 ? clock.seconds * 1000.0 / frames : 0.0;
 }
 
 void Anim1Run(benchmark::State& state) {
@@ -214,8 +212,8 @@ BENCHMARK(Anim1RodsAndBall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anim1MosaicView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anim2Goblet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anim2Water)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim1Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Anim2Run)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim1Run)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Anim2Run)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpandSamples)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "platform/display.h"
 #include "platform/row_converters.h"
 
+#include "iteration_clock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,42 +25,45 @@ std::vector<uint32_t> randomFrame() {
     return frame;
 }
 
-void perPixel(benchmark::State& state) {
-    state.counters["ns/pixel"] =
-        benchmark::Counter(double(state.iterations()) * kPixels,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+void perPixel(benchmark::State& state, const IterationClock& clock) {
+    state.counters["ns/pixel"] = clock.perIteration() * 1e9 / kPixels;
 }
 
 void runConverter(benchmark::State& state, RowConverter convert, int bytes) {
     std::vector<uint32_t> frame = randomFrame();
     std::vector<uint8_t> surface(size_t(kPixels) * bytes);
-    for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y)
-            convert(frame.data() + y * kWidth, surface.data() + size_t(y) * kWidth * bytes, kWidth);
-        benchmark::DoNotOptimize(surface.data());
-        benchmark::ClobberMemory();
-    }
-    perPixel(state);
+    IterationClock clock{state};
+    for (auto _ : state)
+        clock.time([&] {
+            for (int y = 0; y < kHeight; ++y)
+                convert(frame.data() + y * kWidth, surface.data() + size_t(y) * kWidth * bytes,
+                        kWidth);
+            benchmark::DoNotOptimize(surface.data());
+            benchmark::ClobberMemory();
+        });
+    perPixel(state, clock);
 }
 
 void BM_MemcpyFrame(benchmark::State& state) {
     std::vector<uint32_t> frame = randomFrame();
     std::vector<uint8_t> surface(size_t(kPixels) * 4);
-    for (auto _ : state) {
-        std::memcpy(surface.data(), frame.data(), surface.size());
-        benchmark::DoNotOptimize(surface.data());
-        benchmark::ClobberMemory();
-    }
-    perPixel(state);
+    IterationClock clock{state};
+    for (auto _ : state)
+        clock.time([&] {
+            std::memcpy(surface.data(), frame.data(), surface.size());
+            benchmark::DoNotOptimize(surface.data());
+            benchmark::ClobberMemory();
+        });
+    perPixel(state, clock);
 }
-BENCHMARK(BM_MemcpyFrame);
+BENCHMARK(BM_MemcpyFrame)->UseManualTime();
 
-BENCHMARK_CAPTURE(runConverter, Copy32, convertCopy32, 4);
-BENCHMARK_CAPTURE(runConverter, Swap32, convertSwap32, 4);
-BENCHMARK_CAPTURE(runConverter, Pack24, convertPack24, 3);
-BENCHMARK_CAPTURE(runConverter, Pack24Swapped, convertPack24Swapped, 3);
-BENCHMARK_CAPTURE(runConverter, Rgb565, convert565, 2);
-BENCHMARK_CAPTURE(runConverter, Rgb565Swapped, convert565Swapped, 2);
+BENCHMARK_CAPTURE(runConverter, Copy32, convertCopy32, 4)->UseManualTime();
+BENCHMARK_CAPTURE(runConverter, Swap32, convertSwap32, 4)->UseManualTime();
+BENCHMARK_CAPTURE(runConverter, Pack24, convertPack24, 3)->UseManualTime();
+BENCHMARK_CAPTURE(runConverter, Pack24Swapped, convertPack24Swapped, 3)->UseManualTime();
+BENCHMARK_CAPTURE(runConverter, Rgb565, convert565, 2)->UseManualTime();
+BENCHMARK_CAPTURE(runConverter, Rgb565Swapped, convert565Swapped, 2)->UseManualTime();
 
 // presentScreen's expansion at 640x480 (no display open: presentFrame returns at once).
 void BM_PresentScreen640(benchmark::State& state) {
@@ -75,14 +80,16 @@ void BM_PresentScreen640(benchmark::State& state) {
     openDisplay(kWidth, kHeight, "bench");
     closeDisplay(); // keeps the 640 width for the expansion, presents nothing
     FrameBuffer32 = frame.data();
-    for (auto _ : state) {
-        presentScreen(screen.data());
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
+    IterationClock clock{state};
+    for (auto _ : state)
+        clock.time([&] {
+            presentScreen(screen.data());
+            benchmark::DoNotOptimize(frame.data());
+            benchmark::ClobberMemory();
+        });
     FrameBuffer32 = nullptr;
-    perPixel(state);
+    perPixel(state, clock);
 }
-BENCHMARK(BM_PresentScreen640);
+BENCHMARK(BM_PresentScreen640)->UseManualTime();
 
 } // namespace

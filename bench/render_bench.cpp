@@ -10,6 +10,8 @@
 #include "render/render_list.h"
 #include "render/render_target.h"
 
+#include "iteration_clock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,11 +24,11 @@ namespace {
 
 constexpr int W = 320, H = 200;
 
-void perPixel(benchmark::State& state, double pixels) {
-    const double cps = benchmark::CPUInfo::Get().cycles_per_second;
-    using C = benchmark::Counter;
-    state.counters["ns_per_px"] = C(pixels * 1e-9, C::kIsIterationInvariantRate | C::kInvert);
-    state.counters["cycles_per_px"] = C(pixels / cps, C::kIsIterationInvariantRate | C::kInvert);
+// pixels: the pixels one iteration writes; clock: the iterations' timed parts.
+void perPixel(benchmark::State& state, double pixels, const IterationClock& clock) {
+    const double seconds = clock.perIteration() / pixels;
+    state.counters["ns_per_px"] = seconds * 1e9;
+    state.counters["cycles_per_px"] = seconds * benchmark::CPUInfo::Get().cycles_per_second;
     state.SetBytesProcessed(int64_t(state.iterations() * pixels));
 }
 
@@ -132,17 +134,16 @@ void Raster(benchmark::State& state, Rasterizer r, bool perspective, bool depth,
     const std::vector<Triangle> tris = triangleMix(perspective, large, screen);
     const double pixels = coveredPixels(tris);
     Scene s;
+    IterationClock clock{state};
     for (auto _ : state) {
-        if (depth) {
-            state.PauseTiming();
-            std::fill(s.depth.begin(), s.depth.end(), 0.0f); // every pixel passes at first
-            state.ResumeTiming();
-        }
-        for (const Triangle& t : tris)
-            r(t.v[0], t.v[1], t.v[2]);
-        benchmark::ClobberMemory();
+        if (depth) std::fill(s.depth.begin(), s.depth.end(), 0.0f); // every pixel passes at first
+        clock.time([&] {
+            for (const Triangle& t : tris)
+                r(t.v[0], t.v[1], t.v[2]);
+            benchmark::ClobberMemory();
+        });
     }
-    perPixel(state, pixels);
+    perPixel(state, pixels, clock);
 }
 void RasterMix(benchmark::State& state, Rasterizer r, bool perspective, bool depth) {
     Raster(state, r, perspective, depth, false);
@@ -153,19 +154,20 @@ void RasterLarge(benchmark::State& state, Rasterizer r, bool perspective, bool d
 void RasterScreen(benchmark::State& state, Rasterizer r, bool perspective, bool depth) {
     Raster(state, r, perspective, depth, false, true);
 }
+// Each member on one kind of triangles; the iterations time themselves (IterationClock).
+#define RASTER_MEMBER(kind, name, ...) BENCHMARK_CAPTURE(kind, name, __VA_ARGS__)->UseManualTime()
 #define RASTER_BENCHMARKS(kind)                                                                    \
-    BENCHMARK_CAPTURE(kind, fillFlat_30, fillFlat, false, false);                                  \
-    BENCHMARK_CAPTURE(kind, fillBlend_50, fillBlend, false, false);                                \
-    BENCHMARK_CAPTURE(kind, mapAffine_31, mapAffine, false, false);                                \
-    BENCHMARK_CAPTURE(kind, mapAffineDepth_41, mapAffineDepth, false, true);                       \
-    BENCHMARK_CAPTURE(kind, mapAffineDepthBlend_61, mapAffineDepthBlend, false, true);             \
-    BENCHMARK_CAPTURE(kind, mapPerspective16_32, mapPerspective16, true, false);                   \
-    BENCHMARK_CAPTURE(kind, mapPerspective16Depth_42, mapPerspective16Depth, true, true);          \
-    BENCHMARK_CAPTURE(kind, mapPerspective16DepthBlend_62, mapPerspective16DepthBlend, true,       \
-                      true);                                                                       \
-    BENCHMARK_CAPTURE(kind, mapPerspective8_34, mapPerspective8, true, false);                     \
-    BENCHMARK_CAPTURE(kind, plainMapAffine_31, plain::mapAffine, false, false);                    \
-    BENCHMARK_CAPTURE(kind, plainMapPerspective16Depth_42, plain::mapPerspective16Depth, true, true)
+    RASTER_MEMBER(kind, fillFlat_30, fillFlat, false, false);                                      \
+    RASTER_MEMBER(kind, fillBlend_50, fillBlend, false, false);                                    \
+    RASTER_MEMBER(kind, mapAffine_31, mapAffine, false, false);                                    \
+    RASTER_MEMBER(kind, mapAffineDepth_41, mapAffineDepth, false, true);                           \
+    RASTER_MEMBER(kind, mapAffineDepthBlend_61, mapAffineDepthBlend, false, true);                 \
+    RASTER_MEMBER(kind, mapPerspective16_32, mapPerspective16, true, false);                       \
+    RASTER_MEMBER(kind, mapPerspective16Depth_42, mapPerspective16Depth, true, true);              \
+    RASTER_MEMBER(kind, mapPerspective16DepthBlend_62, mapPerspective16DepthBlend, true, true);    \
+    RASTER_MEMBER(kind, mapPerspective8_34, mapPerspective8, true, false);                         \
+    RASTER_MEMBER(kind, plainMapAffine_31, plain::mapAffine, false, false);                        \
+    RASTER_MEMBER(kind, plainMapPerspective16Depth_42, plain::mapPerspective16Depth, true, true)
 RASTER_BENCHMARKS(RasterMix);
 RASTER_BENCHMARKS(RasterLarge);
 RASTER_BENCHMARKS(RasterScreen);
@@ -187,12 +189,14 @@ void FlatFillRectangles(benchmark::State& state, unsigned seed, int count, float
     }
     const double pixels = coveredPixels(tris);
     Scene s;
-    for (auto _ : state) {
-        for (const Triangle& t : tris)
-            fill(t.v[0], t.v[1], t.v[2]);
-        benchmark::ClobberMemory();
-    }
-    perPixel(state, pixels);
+    IterationClock clock{state};
+    for (auto _ : state)
+        clock.time([&] {
+            for (const Triangle& t : tris)
+                fill(t.v[0], t.v[1], t.v[2]);
+            benchmark::ClobberMemory();
+        });
+    perPixel(state, pixels, clock);
 }
 // 2..40 rows. The diagonal cuts each row in two, so not every span is 32 pixels or more: 76% of
 // the spans, holding 96% of the pixels, are; the shorter rest makes the figure a little lower
@@ -200,24 +204,24 @@ void FlatFillRectangles(benchmark::State& state, unsigned seed, int count, float
 void FlatFillWideSpans(benchmark::State& state) {
     FlatFillRectangles(state, 3, 400, 2, 40);
 }
-BENCHMARK(FlatFillWideSpans);
+BENCHMARK(FlatFillWideSpans)->UseManualTime();
 
 // Tall rectangles (100..200 rows): the same fill with the triangle set-up spread over many rows,
 // so the figure is mostly the spans' own rate.
 void FlatFillTallSpans(benchmark::State& state) {
     FlatFillRectangles(state, 5, 40, 100, 200);
 }
-BENCHMARK(FlatFillTallSpans);
+BENCHMARK(FlatFillTallSpans)->UseManualTime();
 
 // The same two with the 16-byte stores, the form used where the processor lacks AVX-512.
 void FlatFillWideSpans16(benchmark::State& state) {
     FlatFillRectangles(state, 3, 400, 2, 40, fillFlat16);
 }
-BENCHMARK(FlatFillWideSpans16);
+BENCHMARK(FlatFillWideSpans16)->UseManualTime();
 void FlatFillTallSpans16(benchmark::State& state) {
     FlatFillRectangles(state, 5, 40, 100, 200, fillFlat16);
 }
-BENCHMARK(FlatFillTallSpans16);
+BENCHMARK(FlatFillTallSpans16)->UseManualTime();
 
 // A torus of 114 x 50 quads (11400 faces), textured with mode 0x42 and culled, filling the
 // screen: about half its faces face the camera.
