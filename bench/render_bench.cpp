@@ -197,6 +197,7 @@ void FlatFillRectangles(benchmark::State& state, unsigned seed, int count, float
             benchmark::ClobberMemory();
         });
     perPixel(state, pixels, clock);
+    state.SetLabel(fill == fillFlat && haveFillFlat64() ? "64-byte stores" : "16-byte stores");
 }
 // 2..40 rows. The diagonal cuts each row in two, so not every span is 32 pixels or more: 76% of
 // the spans, holding 96% of the pixels, are; the shorter rest makes the figure a little lower

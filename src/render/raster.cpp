@@ -32,7 +32,7 @@ void viaTwin(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c
 }
 
 const Rasterizer fillFlat = viaTwin<plain::fillFlat>, fillBlend = viaTwin<plain::fillBlend>;
-const Rasterizer fillFlat16 = viaTwin<plain::fillFlat>, fillFlat64 = viaTwin<plain::fillFlat>;
+const Rasterizer fillFlat16 = viaTwin<plain::fillFlat>;
 bool haveFillFlat64() {
     return false;
 }
@@ -395,8 +395,7 @@ inline void fillSpan(uint8_t* p, int32_t n, uint8_t c) {
 
 // The set-up of the flat members: setUp<false>, with the x of the three edges in the lanes of
 // one register (long edge v0 v2, then v0 v1, v1 v2), so one packed division gives the three
-// steps. Each lane performs makeEdge's operations in its order: the
-// same bits.
+// steps. Each lane performs makeEdge's operations in its order: the same bits.
 [[gnu::always_inline]] inline bool setUpFlat(const ScreenVertex& a, const ScreenVertex& b,
                                              const ScreenVertex& c, Triangle& t) {
     const ScreenVertex *v0, *v1, *v2;
@@ -464,7 +463,8 @@ template <class Span, class RowEnds = RowEndsSse2>
         for (; line != last; line += width) {
             const __m128 clamped = _mm_min_ps(_mm_max_ps(at, _mm_setzero_ps()), right);
             const uint64_t both = uint64_t(_mm_cvtsi128_si64(ends(clamped)));
-            const int32_t start = int32_t(uint32_t(both)), n = int32_t(uint32_t(both >> 32)) - start;
+            const int32_t start = int32_t(uint32_t(both)),
+                          n = int32_t(uint32_t(both >> 32)) - start;
             if (n > 0) span(line + start, n);
             at = _mm_add_ps(at, step);
         }
@@ -529,7 +529,8 @@ void flatBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex&
     const RasterState& r = rasterState;
     Triangle t;
     if (!r.colour || !r.blendTable || !setUpFlat(a, b, c, t)) return;
-    const uint8_t* const row = r.blendTable + r.currentColour * 256; // the face colour selects the row
+    const uint8_t* const row =
+        r.blendTable + r.currentColour * 256; // the face colour selects the row
     walkFlat(t, [row](uint8_t* p, int32_t n) {
         for (uint8_t* const e = p + n; p < e; ++p)
             *p = row[*p];
@@ -649,19 +650,14 @@ void perspective(const ScreenVertex& a, const ScreenVertex& b, const ScreenVerte
 
 } // namespace
 
-const Rasterizer fillFlat = flatWidest, fillBlend = flatBlend;
-const Rasterizer fillFlat16 = flat16;
+const Rasterizer fillFlat = flatWidest, fillFlat16 = flat16, fillBlend = flatBlend;
+bool haveFillFlat64() {
 #if defined(VELMORA_FLAT_AVX512)
-const Rasterizer fillFlat64 = flat64;
-bool haveFillFlat64() {
     return wideFlatStores;
-}
 #else
-const Rasterizer fillFlat64 = flat16;
-bool haveFillFlat64() {
     return false;
-}
 #endif
+}
 const Rasterizer mapAffine = affine<Pixel::Plain>, mapAffineDepth = affine<Pixel::Depth>,
                  mapAffineDepthBlend = affine<Pixel::DepthBlend>;
 const Rasterizer mapPerspective16 = perspective<16, Pixel::Plain>,

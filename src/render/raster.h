@@ -51,10 +51,10 @@ using Rasterizer = void (*)(const ScreenVertex&, const ScreenVertex&, const Scre
 extern const Rasterizer fillFlat, fillBlend, mapAffine, mapAffineDepth, mapAffineDepthBlend,
     mapPerspective16, mapPerspective16Depth, mapPerspective16DepthBlend, mapPerspective8;
 
-// fillFlat's two forms: with 16-byte stores, and with 64-byte stores and byte masks (AVX-512 BW
-// and VL, and BMI2). fillFlat is the 64-byte form where the processor has it (haveFillFlat64);
-// both write the same bytes. Where it does not, fillFlat64 is the 16-byte form.
-extern const Rasterizer fillFlat16, fillFlat64;
+// fillFlat stores 64 bytes at a time, with byte masks, where the processor has AVX-512 (BW and
+// VL) and BMI2 (haveFillFlat64), and 16 bytes at a time otherwise. fillFlat16 is always the
+// 16-byte form; both write the same bytes.
+extern const Rasterizer fillFlat16;
 bool haveFillFlat64();
 
 // The plain twins: the same set-up, then every pixel computed on its own from the span's start

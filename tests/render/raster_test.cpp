@@ -17,8 +17,7 @@ struct Member {
 
 const Member kMembers[] = {
     {"fillFlat", fillFlat, plain::fillFlat, false},
-    {"fillFlat16", fillFlat16, plain::fillFlat, false},
-    {"fillFlat64", fillFlat64, plain::fillFlat, false}, // fillFlat16 without AVX-512
+    {"fillFlat16", fillFlat16, plain::fillFlat, false}, // fillFlat itself without AVX-512
     {"fillBlend", fillBlend, plain::fillBlend, false},
     {"mapAffine", mapAffine, plain::mapAffine, false},
     {"mapAffineDepth", mapAffineDepth, plain::mapAffineDepth, false},
@@ -149,7 +148,7 @@ TEST_F(Raster, BlendTableArgumentOrder) {
 // the byte / word / dword split, the overlapping 16-byte stores, and the masked and overlapping
 // 64-byte stores of spans up to 200 pixels.
 TEST_F(Raster, FlatSpanWritesExactlyItsColumns) {
-    for (const Rasterizer fill : {fillFlat16, fillFlat64})
+    for (const Rasterizer fill : {fillFlat, fillFlat16})
         for (int start = 0; start < 16; ++start)
             for (int n = 1; n <= 200; ++n) {
                 bind(224, 4);
@@ -158,7 +157,8 @@ TEST_F(Raster, FlatSpanWritesExactlyItsColumns) {
                      {float(start), 1, 0, 0, 0});
                 for (int x = 0; x < 224; ++x)
                     ASSERT_EQ(colour[x], x >= start && x < start + n ? 0xC3 : 0)
-                        << start << " " << n << " " << x << (fill == fillFlat16 ? " 16" : " 64");
+                        << start << " " << n << " " << x
+                        << (fill == fillFlat16 ? " fillFlat16" : "");
             }
 }
 
