@@ -484,8 +484,8 @@ void flat16(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
 #if defined(VELMORA_FLAT_AVX512)
 #define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2,sse4.1")))
 // 64-byte stores: a span of up to 64 pixels is one store with a byte mask, a longer one is
-// stores from its start, the last one ending at its end. The row ends round up in one
-// instruction (the lanes are clamped, so no range case).
+// stores from its start, the last one ending at its end. The row ends are rounded up by the
+// round instruction, then converted (the lanes are clamped, so there is no range case).
 VELMORA_AVX512 void flat64(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     Triangle t;
     if (!rasterState.colour || !setUpFlat(a, b, c, t)) return;
