@@ -37,10 +37,6 @@ inline uint8_t texelAt(const uint8_t* texture, uint32_t q) {
     return texture[(q & 0xFF00) | (q >> 24)];
 }
 
-// Bits 16..23 of h + k x step in 32-bit wrap-around, the shift arithmetic.
-inline uint8_t levelOf(uint32_t h, uint32_t k, uint32_t step) {
-    return uint8_t((int32_t(h + k * step) >> 16) & 255);
-}
 
 // The ray directions of the nodes, M applied to (160 - px, 100 - py, 128, 1), produced
 // incrementally: each column adds a 64th of the screen's width, each row a 40th of its height.
@@ -93,27 +89,51 @@ BlockShades blockShades(const GridNode* row, const GridNode* below, int j) {
             (below[j + 1].shade - row[j + 1].shade) * kFifth};
 }
 
-// Writes the levels of one block's pixel rows through put(pixel, level), rows in order, the
-// edges stepped in single precision.
-template <typename Put>
-inline void shadeBlock(BlockShades s, uint8_t* pixels, Put put) {
-    for (int l = 0; l < kBlock; ++l, pixels += kGridScreenWidth) {
-        const uint32_t h = roundWord(s.left);
-        const uint32_t step = roundWord((s.right - s.left) * kFifth);
-        for (uint32_t k = 0; k < kBlock; ++k) put(pixels[k], levelOf(h, k, step));
-        s.left += s.leftStep;
-        s.right += s.rightStep;
+// Each pixel row of a block row walks the 64 blocks with its own left value and step per
+// block, set up once per row: h rounds the left edge (halves to even), step rounds a fifth of
+// the way to the right edge, and the edges step down in single precision.
+struct ShadeRow {
+    uint32_t h[kBlockColumns], step[kBlockColumns];
+    BlockShades edges[kBlockColumns];
+
+    void setUp(const GridNode* row) {
+        for (int j = 0; j < kBlockColumns; ++j) edges[j] = blockShades(row, row + kGridColumns, j);
     }
+    void next() {
+        for (int j = 0; j < kBlockColumns; ++j) {
+            BlockShades& s = edges[j];
+            h[j] = roundWord(s.left);
+            step[j] = roundWord((s.right - s.left) * kFifth);
+            s.left += s.leftStep;
+            s.right += s.rightStep;
+        }
+    }
+};
+
+// Level of a 16.16 shade: bits 16..23 (the same bits as after the arithmetic shift).
+inline uint32_t levelBits(uint32_t h) {
+    return (h >> 16) & 255;
 }
 
 template <typename Put>
 void shadePass(MapGrid& grid, uint8_t* pixels, Put put) {
     grid.nodes[kCentreNode].shade = kCentreShade;
+    ShadeRow row;
     for (int i = 0; i < kBlockRows; ++i) {
-        const GridNode* row = grid.nodes + i * kGridColumns;
-        uint8_t* blockRow = pixels + i * kBlock * kGridScreenWidth;
-        for (int j = 0; j < kBlockColumns; ++j)
-            shadeBlock(blockShades(row, row + kGridColumns, j), blockRow + j * kBlock, put);
+        row.setUp(grid.nodes + i * kGridColumns);
+        for (int l = 0; l < kBlock; ++l, pixels += kGridScreenWidth) {
+            row.next();
+            uint8_t* p = pixels;
+            for (int j = 0; j < kBlockColumns; ++j, p += kBlock) {
+                uint32_t h = row.h[j];
+                const uint32_t step = row.step[j];
+                put(p[0], levelBits(h));
+                put(p[1], levelBits(h += step));
+                put(p[2], levelBits(h += step));
+                put(p[3], levelBits(h += step));
+                put(p[4], levelBits(h += step));
+            }
+        }
     }
 }
 } // namespace
@@ -202,11 +222,11 @@ void mapTexture(const MapGrid& grid, const uint8_t* texture, uint8_t* out) {
 
 void shadeWithTable(MapGrid& grid, const uint8_t* table, uint8_t* buffer) {
     shadePass(grid, buffer,
-              [table](uint8_t& pixel, uint8_t level) { pixel = table[level << 8 | pixel]; });
+              [table](uint8_t& pixel, uint32_t level) { pixel = table[level << 8 | pixel]; });
 }
 
 void writeShadeLevels(MapGrid& grid, uint8_t* out) {
-    shadePass(grid, out, [](uint8_t& pixel, uint8_t level) { pixel = level; });
+    shadePass(grid, out, [](uint8_t& pixel, uint32_t level) { pixel = uint8_t(level); });
 }
 
 namespace plain {
