@@ -110,11 +110,12 @@ TEST(SpiralTunnel, StampCapsAt64) {
     std::vector<uint8_t> map(65536, 0);
     const uint32_t centre = 12 * 256 + 22; // pattern (2, 2) of a stamp at column 20, row 10
     for (uint8_t before : {0, 63, 64, 65, 200}) {
+        std::fill(map.begin(), map.end(), 0);
         map[centre] = before;
         stampSpark(map.data(), 20, 10);
         EXPECT_EQ(map[centre], before <= 64 ? before + 11 : before) << int(before);
+        EXPECT_EQ(map[10 * 256 + 20], 1); // 2 >> 1
     }
-    EXPECT_EQ(map[10 * 256 + 20], 1); // 2 >> 1
     std::fill(map.begin(), map.end(), 0);
     stampSpark(map.data(), 254, 255); // rows 255..259, columns 254..258
     EXPECT_EQ(map[255 * 256 + 254], 1);
@@ -249,7 +250,7 @@ TEST_F(SpiralFrame, EventZeroHidesTheTroughUntilALaterTrigger) {
     EXPECT_TRUE(frameIsBlack());
     frameAt(40.0f);
     EXPECT_TRUE(frameIsBlack());
-    scene->trigger(1); // look 0 after its own flash
+    scene->trigger(0); // event 1: look 0 after its own flash
     for (int k = 0; k < 5; ++k)
         frameAt(41.0f + float(k));
     EXPECT_EQ(scene->figureMode, 0);

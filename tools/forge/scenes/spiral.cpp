@@ -20,9 +20,10 @@ constexpr float kPi = 3.14159265f;
 constexpr float kSpeed = 0.45f;       // units of z per frame
 constexpr int kKeyStep = 40;          // frames between the path's keys
 constexpr float kTexel = 48.0f;       // units per repeat of the canyon's picture
-constexpr float kCellX = 20, kCellZ = 20;
-constexpr float kHalfWidth = 220;     // the canyon strip round x = 0
-constexpr float kNear = -80, kFar = 2240;
+constexpr int kColumns = 28;          // across the strip, finer near the middle
+constexpr float kCellZ = 24;
+constexpr float kHalfWidth = 600;     // the strip round x = 0, mountains at its sides
+constexpr float kNear = -100, kFar = 2400;
 constexpr float kArchEvery = 180, kArchRadius = 22, kArchThick = 3.5f;
 
 // Palette bands.
@@ -71,11 +72,13 @@ ModelMesh flightBox() {
 ModelMesh canyon(int material) {
     ModelMesh mesh;
     mesh.name = "Terra";
-    const int columns = int(2 * kHalfWidth / kCellX), rows = int((kFar - kNear) / kCellZ);
+    const int rows = int((kFar - kNear) / kCellZ);
     addSurface(
-        mesh, columns, rows,
+        mesh, kColumns, rows,
         [](float s, float t) {
-            const float x = -kHalfWidth + 2 * kHalfWidth * s, z = kNear + (kFar - kNear) * t;
+            const float across = 2 * s - 1; // cells widen towards the mountains at the sides
+            const float x = std::copysign(kHalfWidth * std::pow(std::fabs(across), 1.6f), across);
+            const float z = kNear + (kFar - kNear) * t;
             return Vec3{x, spiralGroundAt(x, z), z};
         },
         [](float, float, Vec3 p) { return Uv{p.x / kTexel, p.z / kTexel}; }, material);
@@ -268,8 +271,9 @@ Vec3 spiralPathAt(float frame) {
 float spiralGroundAt(float x, float z) {
     const float floor = pathHeight(z / kSpeed) - kSpiralFloorDepth;
     const float d = std::fabs(x - centreX(z));
-    // The walls rise from 12 units off the path to ridges 50 above the floor, with crags.
-    const float wall = 50 * smooth(12, 85, d);
+    // The walls rise from 12 units off the path to ridges 60 above the floor, with crags, and
+    // mountains rise beyond them to the strip's sides.
+    const float wall = 60 * smooth(12, 90, d) + 0.35f * std::max(0.0f, d - 90);
     const float crags = 10 * fractalNoise(x / 40, z / 40, 31, 3) * smooth(8, 40, d);
     const float ripple = 1.5f * gradientNoise(x / 9, z / 9, 32);
     return floor + wall + crags + ripple;

@@ -9,8 +9,9 @@
 // up to frame 4400, past everything the scene reads (3928 + 330 ahead for the trough).
 //
 // "Terra" is a winding canyon under the path: its floor 14 below the path, its walls rising
-// away on both sides to ridges above the flight, textured from above with "spi01.gif" (one
-// picture per 48 units). "Terra01" is the second layer: sandstone arches spanning the canyon
+// away on both sides to ridges above the flight and mountains beyond (a strip 1200 wide, its
+// cells finer near the middle), textured from above with "spi01.gif" (one picture per 48
+// units). "Terra01" is the second layer: sandstone arches spanning the canyon
 // over the path every 180 units and boulders floating beside it ("spi02.gif"). The scene draws
 // both in file order without depth, so the forge orders their faces far first along the
 // flight (by falling z).
