@@ -9,6 +9,7 @@
 #include "forge/scenes/group.h"
 #include "forge/scenes/grupname.h"
 #include "forge/scenes/sala.h"
+#include "forge/scenes/spiral.h"
 #include "forge/scenes/tunnelmo.h"
 
 #include <atomic>
@@ -29,6 +30,7 @@ const std::vector<ForgeUnit>& forgeUnits() {
         {"catedral", forge::forgeCatedral, false},
         {"tunnelmo", forge::forgeTunnel, false},
         {"sala", forge::forgeSala, false},
+        {"spiral", forge::forgeSpiral, false},
         {"anim1", forgeAnim1, false},
         {"anim2", forgeAnim2, false},
     };

@@ -1,0 +1,299 @@
+#include "assets/files.h"
+#include "assets/palette.h"
+#include "core/random.h"
+#include "effects/spiral/spiral.h"
+#include "platform/ticks.h"
+#include "render/render_list.h"
+#include "scene3d/track.h"
+#include "support/random_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void expectMatrix(const Matrix34& m, const float (&want)[3][4], const char* what) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(m.m[r][c], want[r][c]) << what << " [" << r << "][" << c << "]";
+}
+
+// A path straight along +z, 0.4 units a frame, keys at 0 and 5000.
+Track* straightPath() {
+    auto* track = new Track;
+    TrackKey key;
+    key.frame = 0;
+    key.value = {0, 0, 0};
+    appendKey(*track, key);
+    key.frame = 5000;
+    key.value = {0, 0, 2000};
+    appendKey(*track, key);
+    setUpVectorSpline(*track);
+    return track;
+}
+
+} // namespace
+
+// Rows are columns divided by the row's own squared length; the translation is
+// -(new row . old translation); a zero row gives the identity.
+TEST(SpiralMath, RigidInverse) {
+    struct Case {
+        const char* what;
+        Matrix34 m;
+        float want[3][4];
+    } cases[] = {
+        // A quarter turn about z, then a move by (1, 2, 3): its inverse turns back after -t.
+        {"turn and move",
+         {{{0, -1, 0, 1}, {1, 0, 0, 2}, {0, 0, 1, 3}}},
+         {{0, 1, 0, -2}, {-1, 0, 0, 1}, {0, 0, 1, -3}}},
+        // Row 0 of squared length 4: column 0 (2, 0, 0) / 4.
+        {"stretched row", {{{2, 0, 0, 4}, {0, 1, 0, 0}, {0, 0, 1, 0}}},
+         {{0.5f, 0, 0, -2}, {0, 1, 0, 0}, {0, 0, 1, 0}}},
+        {"zero row", {{{1, 2, 3, 4}, {0, 0, 0, 5}, {7, 8, 9, 6}}},
+         {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}},
+    };
+    for (Case& c : cases) {
+        rigidInverse(c.m);
+        expectMatrix(c.m, c.want, c.what);
+    }
+}
+
+// The six triangles between the older ring O and the newer N, corner by corner.
+TEST(SpiralTrough, SegmentTriangleOrder) {
+    Vector3 o[4], n[4];
+    for (int k = 0; k < 4; ++k) {
+        o[k] = {float(k), 0, 0};
+        n[k] = {float(k), 1, 0};
+    }
+    float slot[kSegmentFloats];
+    writeSegment(slot, o, n);
+    // Corner as (ring, point): ring 0 older, 1 newer.
+    const int want[18][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 0}, {0, 1}, {1, 1},
+                             {0, 1}, {0, 2}, {1, 1}, {1, 1}, {0, 2}, {1, 2},
+                             {0, 2}, {0, 3}, {1, 2}, {1, 2}, {0, 3}, {1, 3}};
+    for (int c = 0; c < 18; ++c) {
+        EXPECT_EQ(slot[3 * c], float(want[c][1])) << c;
+        EXPECT_EQ(slot[3 * c + 1], float(want[c][0])) << c;
+        EXPECT_EQ(slot[3 * c + 2], 0.0f) << c;
+    }
+}
+
+// R is the screen diagonal in single precision; the centre is 0; angles truncate towards zero
+// and wrap by AND 255 (a small negative angle is 255).
+TEST(SpiralTunnel, LookupWorkedValues) {
+    EXPECT_EQ(std::sqrt(142400.0f), 377.3592529296875f);
+    EXPECT_EQ(400.0f - std::sqrt(142400.0f), 22.6407470703125f);
+    std::vector<uint16_t> lookup(kTunnelPixels, 0xFFFF);
+    buildTunnelLookup(lookup.data());
+    struct Case {
+        int x, y, depth, angle;
+    } cases[] = {
+        {160, 100, 0, 0},    // c = 0
+        {161, 100, 0, 0},    // c = 0.79, within 1
+        {160, 101, 0, 0},    // c = 1 exactly
+        {0, 0, 224, 45},     // c = 161.245: 256 c / (c + 22.64) = 224.5; atan(0.626) 45.6
+        {160, 0, 208, 127},  // c = 100: 208.7; atan(201) x 256/pi = 127.6
+        {200, 100, 149, 255}, // atan(-0.5 / 39.5) gives -1.03, truncated -1
+        {100, 150, 192, 201}, // -55.x truncated to -55
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookup[320 * c.y + c.x], 256 * c.depth + c.angle) << c.x << "," << c.y;
+}
+
+// A cell gains pattern >> 1 while it holds 64 or less; the cells wrap round the 64 KiB map.
+TEST(SpiralTunnel, StampCapsAt64) {
+    std::vector<uint8_t> map(65536, 0);
+    const uint32_t centre = 12 * 256 + 22; // pattern (2, 2) of a stamp at column 20, row 10
+    for (uint8_t before : {0, 63, 64, 65, 200}) {
+        std::fill(map.begin(), map.end(), 0);
+        map[centre] = before;
+        stampSpark(map.data(), 20, 10);
+        EXPECT_EQ(map[centre], before <= 64 ? before + 11 : before) << int(before);
+        EXPECT_EQ(map[10 * 256 + 20], 1); // 2 >> 1
+    }
+    std::fill(map.begin(), map.end(), 0);
+    stampSpark(map.data(), 254, 255); // rows 255..259, columns 254..258
+    EXPECT_EQ(map[255 * 256 + 254], 1);
+    EXPECT_EQ(map[(259 * 256 + 258) & 0xFFFF], 8); // pattern (4, 4) = 16
+}
+
+// The depth offset a moves the texture one row (256 entries) per unit; from a = 4 on,
+// a >> 2 sparks are stamped at (r2 mod 256, a + r1 mod 16).
+TEST(SpiralTunnel, TextureSlidesOneRowPerUnit) {
+    RandomStateGuard guard;
+    SparkTunnel tunnel;
+    std::vector<uint8_t> map(65536);
+    std::vector<uint16_t> lookup(kTunnelPixels);
+    for (int i = 0; i < 65536; ++i)
+        map[i] = uint8_t((i * 37) ^ (i >> 8));
+    buildTunnelLookup(lookup.data());
+    tunnel.sparkMap = map.data();
+    tunnel.tunnelLookup = lookup.data();
+    std::vector<uint8_t> dst(kTunnelPixels);
+    for (int32_t a : {0, 1, 2, 3}) {
+        const uint32_t stateBefore = RandomState;
+        drawTunnel(tunnel, a, dst.data());
+        EXPECT_EQ(RandomState, stateBefore) << "no spark below a = 4";
+        for (int i = 0; i < kTunnelPixels; i += 97)
+            ASSERT_EQ(dst[i], 255 - map[(lookup[i] + 65536 - 256 * a) & 0xFFFF]) << a << " " << i;
+    }
+
+    seedRandom(230);
+    const int32_t r1 = showRandom(), r2 = showRandom();
+    std::vector<uint8_t> want = map;
+    stampSpark(want.data(), r2 % 256, 4 + r1 % 16);
+    seedRandom(230);
+    drawTunnel(tunnel, 4, dst.data());
+    EXPECT_EQ(map, want);
+    EXPECT_EQ(dst[0], 255 - want[(lookup[0] + 65536 - 1024) & 0xFFFF]);
+}
+
+namespace {
+
+// A scene without files: a straight path, no setting, no textures, colour 7 for every entry
+// of colourTable, tables that keep the destination pixel, and the global render list.
+struct SpiralFrame : ::testing::Test {
+    std::unique_ptr<Spiral> scene = std::make_unique<Spiral>();
+    std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0);
+    uint8_t* savedScreen = ScreenBuffer8;
+    float savedClock = ShowClock, savedDrawn = lastDrawnClock;
+    bool savedVirtual = virtualTimeActive();
+
+    static uint8_t* block(size_t n, uint8_t fill) {
+        auto* b = static_cast<uint8_t*>(allocBlock(1, n));
+        std::memset(b, fill, n);
+        return b;
+    }
+    void SetUp() override {
+        ScreenBuffer8 = screen.data();
+        useVirtualTime(true);
+        createRenderList(1 << 18, 4096, 64);
+        Spiral& s = *scene;
+        s.palette = block(768, 0);
+        std::memset(s.palette + 3 * 7, 63, 3); // colour 7 white, the rest black
+        s.buffers[0] = block(64000, 0);
+        s.buffers[Spiral::kMixTable] = block(65536, 0);
+        s.buffers[Spiral::kOverlayTable] = block(65536, 0);
+        for (int i = 0; i < 65536; ++i)
+            s.buffers[Spiral::kOverlayTable][i] = s.buffers[Spiral::kMixTable][i] = uint8_t(i);
+        for (uint32_t& c : s.colourTable)
+            c = 7;
+        s.pathTrack = straightPath();
+        for (SpriteEntry& e : s.sprites)
+            e.track = straightPath();
+        s.tunnel.sparkMap = block(65536, 0);
+        s.tunnel.tunnelLookup = static_cast<uint16_t*>(allocBlock(2, kTunnelPixels));
+        buildTunnelLookup(s.tunnel.tunnelLookup);
+        s.start();
+    }
+    void TearDown() override {
+        destroy(*scene);
+        destroyRenderList();
+        ScreenBuffer8 = savedScreen;
+        ShowClock = savedClock;
+        lastDrawnClock = savedDrawn;
+        useVirtualTime(savedVirtual);
+    }
+    void frameAt(float t) {
+        ShowClock = t;
+        scene->drawFrame();
+        lastDrawnClock = t;
+    }
+    bool frameIsBlack() const {
+        const uint8_t* p = scene->buffers[0];
+        return std::all_of(p, p + 64000, [](uint8_t v) { return v == 0; });
+    }
+    const float* slot(int n) const { return scene->segmentSlots + n * kSegmentFloats; }
+};
+
+} // namespace
+
+// start builds segments 0..31 into slots 0..31; then each 10 clock units one more segment,
+// segment n into slot n mod 32. Its newer ring stands where the path was at 10 n (the ring's
+// frame looks from there to the path at 10 n + 10).
+TEST_F(SpiralFrame, SegmentLandsInSlotNModulo32) {
+    EXPECT_EQ(scene->builtCount, 32.0f);
+    EXPECT_FLOAT_EQ(slot(31)[53], 0.4f * 310); // N3 of segment 31: z of the path at 310
+    const std::vector<float> slot1(slot(1), slot(1) + kSegmentFloats);
+    frameAt(11.0f); // due 11: segment 32 into slot 0, the clock of the segments at 10
+    EXPECT_EQ(scene->builtCount, 33.0f);
+    EXPECT_EQ(scene->segmentClock, 10.0f);
+    EXPECT_FLOAT_EQ(slot(0)[53], 0.4f * 320);
+    EXPECT_EQ(std::vector<float>(slot(1), slot(1) + kSegmentFloats), slot1);
+    frameAt(35.0f); // due 25: two more, slots 1 and 2; the clock at 35 - 5
+    EXPECT_EQ(scene->builtCount, 35.0f);
+    EXPECT_EQ(scene->segmentClock, 30.0f);
+    EXPECT_FLOAT_EQ(slot(2)[53], 0.4f * 340);
+}
+
+// Event 0 triggers look -1: four flash frames towards white (levels 255, 185, 115, 45: black
+// shows as 0, 17, 34, 51 of 63), then the look changes and the palette comes back; no trough
+// is drawn until a later trigger brings one.
+TEST_F(SpiralFrame, EventZeroHidesTheTroughUntilALaterTrigger) {
+    frameAt(1.0f);
+    EXPECT_FALSE(frameIsBlack()); // look 0: the trough in colour 7
+    scene->trigger(-1);
+    const uint32_t flash[4] = {0x000000, 0x444444, 0x888888, 0xCCCCCC};
+    for (int k = 0; k < 4; ++k) {
+        frameAt(2.0f + float(k));
+        EXPECT_EQ(DisplayPalette[0], flash[k]) << k;
+        EXPECT_EQ(scene->figureMode, 0) << k;
+    }
+    frameAt(6.0f);
+    EXPECT_EQ(scene->figureMode, -1);
+    EXPECT_EQ(DisplayPalette[0], 0u);
+    EXPECT_TRUE(frameIsBlack());
+    frameAt(40.0f);
+    EXPECT_TRUE(frameIsBlack());
+    scene->trigger(0); // event 1: look 0 after its own flash
+    for (int k = 0; k < 5; ++k)
+        frameAt(41.0f + float(k));
+    EXPECT_EQ(scene->figureMode, 0);
+    EXPECT_FALSE(frameIsBlack());
+}
+
+// Every window is open strictly between its bounds.
+TEST_F(SpiralFrame, RingWindowBoundsAreExclusive) {
+    const struct {
+        float t;
+        int rings;
+    } cases[] = {{300, 0},  {300.5f, 1}, {500, 1},  {501, 2},  {1299, 3}, {1300, 2},
+                 {1400, 2}, {1401, 3},   {2400, 4}, {3099, 2}, {3100, 1}, {3299, 1}, {3300, 0}};
+    for (const auto& c : cases) {
+        renderList.beginFrame();
+        EXPECT_EQ(scene->placeRings(c.t), c.rings) << c.t;
+    }
+}
+
+// An echo cued before the tunnel phase keeps turning the 3D picture it was cued on, and ends
+// after 30 units of 35 ms.
+TEST_F(SpiralFrame, EchoStartedBeforeTheTunnelKeepsItsSource) {
+    scene->syncFlag = 1;
+    frameAt(3390.0f);
+    EXPECT_EQ(scene->transitionActive, 1);
+    EXPECT_EQ(scene->transitionView.source, scene->buffers[0]);
+    advanceVirtualTime(500);
+    frameAt(3410.0f);
+    EXPECT_EQ(scene->transitionUnits, 14);
+    EXPECT_EQ(scene->transitionView.source, scene->buffers[0]);
+    EXPECT_EQ(scene->transitionView.destination, scene->buffers[Spiral::kTurned]);
+    advanceVirtualTime(600); // 1100 ms: unit 31 ends the echo
+    frameAt(3420.0f);
+    EXPECT_EQ(scene->transitionActive, 0);
+    frameAt(3430.0f);
+    EXPECT_EQ(std::memcmp(screen.data(), scene->buffers[Spiral::kTunnel], 64000), 0);
+}
+
+// The palette fades to white from 3800 and the scene ends itself at 3928.
+TEST_F(SpiralFrame, FadesToWhiteAndEndsAt3928) {
+    frameAt(3850.0f); // level 256 - 100: black becomes 63 - 63 x 156 / 256 = 24.6
+    EXPECT_EQ(DisplayPalette[0], 0x606060u);
+    EXPECT_EQ(scene->finished.load(), 0);
+    frameAt(3928.0f);
+    EXPECT_EQ(scene->finished.load(), 1);
+}
