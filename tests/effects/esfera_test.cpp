@@ -6,7 +6,7 @@
 #include "assets/palette.h"
 #include "core/random.h"
 #include "memory_pictures.h"
-#include "random_guard.h"
+#include "support/random_guard.h"
 #include "render/render_list.h"
 #include "scene3d/model_bytes.h"
 #include "scene3d/track.h"
@@ -36,7 +36,8 @@ TEST(EsferaMeshes, NamesOfTheTwentyMeshes) {
 
 namespace {
 
-// A model holding the 20 meshes, each one triangle at `at` (x, y, z), except the names left out.
+// A model holding the 20 meshes, mesh k two faces (both windings) of one triangle at x = k,
+// z = 10 in the show's space (the file has y and z exchanged), except the name left out.
 Bytes3ds esferaFile(const std::string& missing = "") {
     Bytes3ds blocks;
     for (int k = 0; k < kEsferaMeshes; ++k) {
@@ -45,7 +46,7 @@ Bytes3ds esferaFile(const std::string& missing = "") {
         if (missing == name) continue;
         const float x = float(k);
         const Bytes3ds block = objectBlock(
-            name, {chunk(TriMesh, {vertexList({{x, 0, 10}, {x + 1, 0, 10}, {x, 1, 10}}),
+            name, {chunk(TriMesh, {vertexList({{x, 10, 0}, {x + 1, 10, 0}, {x, 10, 1}}),
                                    faceList({{0, 1, 2, 0}, {0, 2, 1, 0}})})});
         blocks.insert(blocks.end(), block.begin(), block.end());
     }
@@ -106,7 +107,7 @@ TEST(EsferaMeshes, AMissingColumnIsFatalWithItsName) {
             MeshObject meshes[kEsferaMeshes];
             buildEsferaMeshes(model, meshes, ramp.data(), pal.data());
         },
-        errorLine("34: 3DS Error.", "Object \"Col010\" not found."));
+        errorLine(" 34: 3DS Error.", "Object \"Col010\" not found."));
 }
 
 TEST(EsferaLight, DarkenedByTheInverseLevelThenLaidOver) {
@@ -122,7 +123,7 @@ TEST(EsferaLight, DarkenedByTheInverseLevelThenLaidOver) {
     const Case cases[] = {
         {10, 255, 7, 37},  // row 0: light 10, laid over 7: 30 + 7
         {10, 0, 7, 34},    // row 255: light (255 + 10) mod 256 = 9: 27 + 7
-        {0, 200, 100, 65}, // row 55: light 55: 165 + 100 mod 256
+        {0, 200, 100, 9},  // row 55: light 55: 165 + 100 mod 256
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> f(64000, c.frame3d), l(64000, c.level), t(64000, c.tunnel);

@@ -1,6 +1,7 @@
 // The data of the tunnel chain as Tunnel3D and Esfera read it: one palette for both scenes
 // (Esfera shows Tunnel3D's frozen last image through its own), a ball whose vertices sit in
 // at most eight faces with the pushed ones spread over it, and the twenty meshes of Esfera.
+#include "assets/files.h"
 #include "assets/palette.h"
 #include "assets/palette_tables.h"
 #include "effects/esfera/esfera.h"

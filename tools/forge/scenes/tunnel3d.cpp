@@ -7,6 +7,7 @@
 #include "forge/models/scene_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -117,17 +118,21 @@ ModelCamera tunnelCamera() {
 // Tunnel3D's palette is this palette's colours as its pictures use them, merged and sorted
 // from black; Esfera's is this palette sorted the same way. They come out equal, index for
 // index, when the two sorts cannot order a tie differently and the merge keeps every colour:
-// so every entry but the two blacks (the steel and amber ramps' first) is nudged by a step or
-// two until its squared distance from black is its own. 255 distinct colours stay below the
+// so every entry but the two blacks (the steel and amber ramps' first) is nudged by a few
+// steps until its squared distance from black is its own. 255 distinct colours stay below the
 // merge's limit, and the second black stands for the entry the merge leaves black.
 void makeDistancesDistinct(Palette768& p) {
     std::vector<bool> taken(3 * 64 * 64, false);
     taken[0] = true;
-    // The colour itself first, then steps of one or two in one or two components.
-    const int nudges[][3] = {{0, 0, 0},  {0, 0, 1},   {0, 1, 0},   {1, 0, 0},  {0, 0, -1},
-                             {0, -1, 0}, {-1, 0, 0},  {0, 1, 1},   {1, 1, 0},  {1, 0, 1},
-                             {0, 0, 2},  {0, 2, 0},   {2, 0, 0},   {0, -1, -1}, {-1, -1, 0},
-                             {0, 0, -2}, {-1, 0, -1}, {0, -2, 0},  {-2, 0, 0}};
+    // The colour itself first, then steps of up to three, the smallest first.
+    std::vector<std::array<int, 3>> nudges;
+    for (int r = -3; r <= 3; ++r)
+        for (int g = -3; g <= 3; ++g)
+            for (int b = -3; b <= 3; ++b)
+                nudges.push_back({r, g, b});
+    std::stable_sort(nudges.begin(), nudges.end(), [](const auto& a, const auto& b) {
+        return a[0] * a[0] + a[1] * a[1] + a[2] * a[2] < b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    });
     for (int i = 0; i < 256; ++i) {
         uint8_t* entry = &p[size_t(3 * i)];
         if (i == kSteelRamp.first || i == kAmberRamp.first) {
@@ -153,11 +158,11 @@ void makeDistancesDistinct(Palette768& p) {
 Palette768 tunnelPalette() {
     Palette768 p{};
     setRamp(p, kSteelRamp.first, kSteelRamp.count,
-            {{0, 0, 0}, {3, 6, 10}, {12, 20, 30}, {28, 38, 48}, {48, 56, 62}, {63, 63, 63}});
+            {{0, 0, 0}, {3, 6, 10}, {12, 20, 30}, {28, 38, 48}, {48, 56, 62}, {63, 63, 63}}, 0.8f);
     setRamp(p, kAmberRamp.first, kAmberRamp.count,
-            {{0, 0, 0}, {18, 7, 1}, {44, 24, 4}, {62, 46, 14}, {63, 63, 46}});
+            {{0, 0, 0}, {18, 7, 1}, {44, 24, 4}, {62, 46, 14}, {63, 63, 46}}, 0.7f);
     setRamp(p, kRedRamp.first, kRedRamp.count,
-            {{0, 0, 0}, {18, 2, 7}, {42, 7, 16}, {60, 22, 28}, {63, 50, 48}});
+            {{0, 0, 0}, {18, 2, 7}, {42, 7, 16}, {60, 22, 28}, {63, 50, 48}}, 0.7f);
     makeDistancesDistinct(p);
     return p;
 }

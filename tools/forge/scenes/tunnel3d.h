@@ -5,7 +5,8 @@
 // The three pictures share one designed palette (tunnelPalette), so the scene's merged palette
 // is that palette again: a long steel ramp for the wall, an amber ramp for the lamps, a red
 // ramp for the ball, each from black, so the shade table keeps every colour legible from the
-// bright near wall down to the black far end. Esfera's pictures use the same palette.
+// bright near wall down to the black far end. The ramps lean to their bright end: Esfera
+// colours its light shells with entries drawn at random from the palette. Esfera's pictures use the same palette.
 //
 // "t3d01.gif", the wall: columns run along the tunnel (the mapper's u), rows around it (v).
 // Every 64 columns a raised rib with amber lamps, between the ribs riveted panels, every 64
