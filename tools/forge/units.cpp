@@ -5,11 +5,13 @@
 #include "forge/scenes/anim.h"
 #include "forge/scenes/catedral.h"
 #include "forge/scenes/endpart.h"
+#include "forge/scenes/esfera.h"
 #include "forge/scenes/foc.h"
 #include "forge/scenes/group.h"
 #include "forge/scenes/grupname.h"
 #include "forge/scenes/sala.h"
 #include "forge/scenes/spiral.h"
+#include "forge/scenes/tunnel3d.h"
 #include "forge/scenes/tunnelmo.h"
 
 #include <atomic>
@@ -31,6 +33,8 @@ const std::vector<ForgeUnit>& forgeUnits() {
         {"tunnelmo", forge::forgeTunnel, false},
         {"sala", forge::forgeSala, false},
         {"spiral", forge::forgeSpiral, false},
+        {"tunnel3d", forge::forgeTunnel3D, false},
+        {"esfera", forge::forgeEsfera, false},
         {"anim1", forgeAnim1, false},
         {"anim2", forgeAnim2, false},
     };

@@ -1,7 +1,9 @@
 #include "forge/models/geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace forge {
 
@@ -223,6 +225,70 @@ void addDisc(ModelMesh& mesh, Vec3 centre, Vec3 xAxis, Vec3 yAxis, float radius,
     for (int i = 0; i < segments; ++i)
         addTriangle(mesh, middle, uint16_t(first + size_t(i)),
                     uint16_t(first + size_t((i + 1) % segments)), material);
+}
+
+void addGeodesicSphere(ModelMesh& mesh, Vec3 centre, float radius, int subdivisions,
+                       int material, bool inside) {
+    // The icosahedron with a corner at each pole and two rings of five between, at latitude
+    // +-atan(1/2), the lower ring turned by a tenth of a turn.
+    std::vector<Vec3> points = {{0, 1, 0}};
+    const float ringY = 1.0f / std::sqrt(5.0f), ringR = 2.0f / std::sqrt(5.0f);
+    for (int ring = 0; ring < 2; ++ring)
+        for (int k = 0; k < 5; ++k) {
+            const float a = kTwoPi * (float(k) + 0.5f * float(ring)) / 5.0f;
+            points.push_back({ringR * std::cos(a), ring ? -ringY : ringY, ringR * std::sin(a)});
+        }
+    points.push_back({0, -1, 0});
+    std::vector<std::array<uint16_t, 3>> tris;
+    for (int k = 0; k < 5; ++k) {
+        const uint16_t u0 = uint16_t(1 + k), u1 = uint16_t(1 + (k + 1) % 5);
+        const uint16_t l0 = uint16_t(6 + k), l1 = uint16_t(6 + (k + 1) % 5);
+        tris.push_back({0, u0, u1});
+        tris.push_back({u0, l0, u1});
+        tris.push_back({u1, l0, l1});
+        tris.push_back({11, l1, l0});
+    }
+    for (int round = 0; round < subdivisions; ++round) {
+        std::vector<std::array<uint16_t, 3>> next;
+        std::map<std::pair<uint16_t, uint16_t>, uint16_t> made; // edge -> its midpoint
+        auto middle = [&](uint16_t a, uint16_t b) {
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            if (const auto found = made.find(key); found != made.end()) return found->second;
+            points.push_back(normalised(points[a] + points[b]));
+            return made[key] = uint16_t(points.size() - 1);
+        };
+        for (const auto& t : tris) {
+            const uint16_t ab = middle(t[0], t[1]), bc = middle(t[1], t[2]), ca = middle(t[2], t[0]);
+            next.push_back({t[0], ab, ca});
+            next.push_back({ab, t[1], bc});
+            next.push_back({ca, bc, t[2]});
+            next.push_back({ab, bc, ca});
+        }
+        tris = std::move(next);
+    }
+    const size_t first = mesh.vertices.size();
+    for (const Vec3& p : points) {
+        float u = std::atan2(p.z, p.x) / kTwoPi;
+        if (u < 0) u += 1.0f;
+        const float v = 0.5f + std::asin(std::clamp(p.y, -1.0f, 1.0f)) / (kTwoPi * 0.5f);
+        addVertex(mesh, centre + p * radius, {u, v});
+    }
+    const size_t firstFace = mesh.faces.size();
+    for (const auto& t : tris) {
+        const uint16_t a = uint16_t(first + t[0]), b = uint16_t(first + t[1]),
+                       c = uint16_t(first + t[2]);
+        const float u[3] = {mesh.mapping[a].u, mesh.mapping[b].u, mesh.mapping[c].u};
+        const float span = *std::max_element(u, u + 3) - *std::min_element(u, u + 3);
+        addTriangle(mesh, a, b, c, material, span > 0.5f ? kEdgesVisible | kWrapU : kEdgesVisible);
+    }
+    // Visible from outside, or from the centre when seen from inside.
+    for (size_t i = firstFace; i < mesh.faces.size(); ++i) {
+        ModelFace& f = mesh.faces[i];
+        const Vec3 a = mesh.vertices[f.a];
+        const bool outwards =
+            dot(visibleNormal(a, mesh.vertices[f.b], mesh.vertices[f.c]), a - centre) > 0;
+        if (outwards == inside) std::swap(f.b, f.c);
+    }
 }
 
 void faceTowards(ModelMesh& mesh, size_t firstFace, Vec3 point) {

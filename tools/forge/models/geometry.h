@@ -37,6 +37,14 @@
 //                                          long sweep share their end frames and meet exactly
 //   addExtrusion(mesh, profile, path, side, ...)  the same with a fixed side axis (curves in
 //                                          a plane: side is the plane's normal)
+//   addGeodesicSphere(mesh, centre, radius, subdivisions, material, inside)
+//                                          an icosahedron with every face split in four
+//                                          `subdivisions` times, on the sphere: no vertex in
+//                                          more than six faces; u the angle about the vertical
+//                                          (faces across the seam get the u-wrap bit), v the
+//                                          latitude from the bottom pole (0) to the top (1).
+//                                          The twelve corners come first, then each round's
+//                                          new vertices in the order of the faces they split
 //   faceTowards(mesh, firstFace, point)    turns every face from firstFace whose visible side
 //                                          looks away from point (for shapes seen from inside)
 // The `first` of the mappers is the first vertex they map (the ones before keep theirs).
@@ -85,6 +93,8 @@ void addCurtain(ModelMesh& mesh, Vec3 origin, Vec3 xAxis, const std::vector<Poin
                 float lineY, int material, float texelSize);
 void addDisc(ModelMesh& mesh, Vec3 centre, Vec3 xAxis, Vec3 yAxis, float radius, int segments,
              int material);
+void addGeodesicSphere(ModelMesh& mesh, Vec3 centre, float radius, int subdivisions,
+                       int material, bool inside = false);
 void faceTowards(ModelMesh& mesh, size_t firstFace, Vec3 point);
 std::vector<Point2> pointedArch(float span, float rise, int steps);
 void addGroinVault(ModelMesh& mesh, float x0, float x1, float z0, float z1, float springY,

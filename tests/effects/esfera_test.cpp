@@ -1,0 +1,258 @@
+// The Esfera scene: its mesh names and face colours, the box test of the columns, the two-table
+// light pass, the alternation with the previous scene's image and the white flash.
+#include "effects/esfera/esfera.h"
+
+#include "assets/fatal_line.h"
+#include "assets/palette.h"
+#include "core/random.h"
+#include "memory_pictures.h"
+#include "support/random_guard.h"
+#include "render/render_list.h"
+#include "scene3d/model_bytes.h"
+#include "scene3d/track.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace chunk3ds;
+
+TEST(EsferaMeshes, NamesOfTheTwentyMeshes) {
+    struct Case {
+        int k;
+        const char* name;
+    };
+    const Case cases[] = {{0, "Cel01"},  {1, "Cel02"},  {2, "Col01"},
+                          {10, "Col09"}, {11, "Col010"}, {19, "Col018"}};
+    for (const Case& c : cases) {
+        char name[16];
+        esferaMeshName(c.k, name, sizeof name);
+        EXPECT_STREQ(name, c.name) << c.k;
+    }
+}
+
+namespace {
+
+// A model holding the 20 meshes, mesh k two faces (both windings) of one triangle at x = k,
+// z = 10 in the show's space (the file has y and z exchanged), except the name left out.
+Bytes3ds esferaFile(const std::string& missing = "") {
+    Bytes3ds blocks;
+    for (int k = 0; k < kEsferaMeshes; ++k) {
+        char name[16];
+        esferaMeshName(k, name, sizeof name);
+        if (missing == name) continue;
+        const float x = float(k);
+        const Bytes3ds block = objectBlock(
+            name, {chunk(TriMesh, {vertexList({{x, 10, 0}, {x + 1, 10, 0}, {x, 10, 1}}),
+                                   faceList({{0, 1, 2, 0}, {0, 2, 1, 0}})})});
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
+    return chunk(Main, {chunk(ObjectMesh, {blocks})});
+}
+
+std::vector<uint8_t> greyPalette() {
+    std::vector<uint8_t> p(768);
+    for (int i = 0; i < 256; ++i)
+        p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = uint8_t(63 - i / 4); // entry 252..255 black
+    return p;
+}
+
+uint32_t faceColour(const MeshObject& m, uint32_t f) {
+    uint32_t word;
+    std::memcpy(&word, m.faceData + 4 * f, 4);
+    return word;
+}
+
+} // namespace
+
+TEST(EsferaMeshes, ShellsTakeTheRampByDrawsColumnsTheBlackest) {
+    RandomStateGuard guard;
+    const Bytes3ds file = esferaFile();
+    Scene3D model;
+    model.loadMemory(file.data(), uint32_t(file.size()));
+    std::vector<uint8_t> ramp(256);
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = uint8_t(255 - i);
+    const std::vector<uint8_t> pal = greyPalette();
+    seedRandom(230);
+    std::vector<int32_t> draws;
+    for (int i = 0; i < 4; ++i)
+        draws.push_back(showRandom());
+    seedRandom(230);
+    MeshObject meshes[kEsferaMeshes];
+    buildEsferaMeshes(model, meshes, ramp.data(), pal.data());
+    // Cel01's two faces, then Cel02's: one draw each, masked to the ramp's 256 entries.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(faceColour(meshes[i / 2], uint32_t(i % 2)), ramp[size_t(draws[i] & 255)]) << i;
+    for (int k = 2; k < kEsferaMeshes; ++k) {
+        EXPECT_EQ(faceColour(meshes[k], 0), 252u) << k; // the first of the black entries
+        EXPECT_EQ(faceColour(meshes[k], 1), 252u) << k;
+        EXPECT_EQ(meshes[k].boxMin.x, float(k));
+        EXPECT_EQ(meshes[k].boxMax.x, float(k + 1));
+    }
+    EXPECT_EQ(meshes[0].faceDataSize, 4u);
+}
+
+TEST(EsferaMeshes, AMissingColumnIsFatalWithItsName) {
+    const Bytes3ds file = esferaFile("Col010");
+    EXPECT_FATAL_OUTPUT(
+        {
+            Scene3D model;
+            model.loadMemory(file.data(), uint32_t(file.size()));
+            std::vector<uint8_t> ramp(256, 1);
+            const std::vector<uint8_t> pal = greyPalette();
+            MeshObject meshes[kEsferaMeshes];
+            buildEsferaMeshes(model, meshes, ramp.data(), pal.data());
+        },
+        errorLine(" 34: 3DS Error.", "Object \"Col010\" not found."));
+}
+
+TEST(EsferaLight, DarkenedByTheInverseLevelThenLaidOver) {
+    // Tables with visible arithmetic: shade[b][j] = b + j, overlay[i][j] = 3 i + j (mod 256).
+    std::vector<uint8_t> shade(65536), overlay(65536);
+    for (int i = 0; i < 65536; ++i) {
+        shade[i] = uint8_t((i >> 8) + (i & 255));
+        overlay[i] = uint8_t(3 * (i >> 8) + (i & 255));
+    }
+    struct Case {
+        uint8_t frame3d, level, tunnel, want;
+    };
+    const Case cases[] = {
+        {10, 255, 7, 37},  // row 0: light 10, laid over 7: 30 + 7
+        {10, 0, 7, 34},    // row 255: light (255 + 10) mod 256 = 9: 27 + 7
+        {0, 200, 100, 9},  // row 55: light 55: 165 + 100 mod 256
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> f(64000, c.frame3d), l(64000, c.level), t(64000, c.tunnel);
+        lightOverlay(f.data(), l.data(), shade.data(), overlay.data(), t.data());
+        EXPECT_EQ(t[0], c.want) << int(c.level);
+        EXPECT_EQ(t[63999], c.want);
+    }
+}
+
+namespace {
+
+Track* fixedTrack(Vector3 value) {
+    auto* t = new Track;
+    TrackKey k;
+    k.value = value;
+    appendKey(*t, k);
+    return t;
+}
+
+// A scene from memory: a texture of one colour, identity tables, a camera at the origin looking
+// down +z and the 20 meshes of esferaFile.
+struct EsferaFrame : ::testing::Test {
+    std::unique_ptr<Esfera> scene = std::make_unique<Esfera>();
+    std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0xEE);
+    std::vector<uint8_t> source = std::vector<uint8_t>(64000, 0x44);
+    uint8_t* savedScreen = ScreenBuffer8;
+    float savedClock = ShowClock;
+    RandomStateGuard guard;
+
+    void SetUp() override {
+        ScreenBuffer8 = screen.data();
+        createRenderList(1 << 16, 256, 256);
+        Esfera& s = *scene;
+        s.palette = newBlock(768, 0);
+        const std::vector<uint8_t> pal = greyPalette();
+        std::memcpy(s.palette, pal.data(), 768);
+        s.palette[15] = 0, s.palette[16] = 32, s.palette[17] = 63; // entry 5
+        s.buffers[0] = newBlock(64000, 0);
+        s.buffers[Esfera::kOverlayTable] = newBlock(65536, 0);
+        s.buffers[Esfera::kShadeTable] = newBlock(65536, 0);
+        for (int i = 0; i < 65536; ++i) {
+            s.buffers[Esfera::kOverlayTable][i] = uint8_t(i); // keeps the tunnel
+            s.buffers[Esfera::kShadeTable][i] = uint8_t(i);   // keeps the colour
+        }
+        s.bitmaps[0] = newBitMap(256, 256, 77);
+        s.cameraPosition = fixedTrack({0, 0, 0});
+        s.cameraTarget = fixedTrack({0, 0, 100});
+        s.cameraRoll = new Track;
+        appendKey(*s.cameraRoll, TrackKey{});
+        const Bytes3ds file = esferaFile();
+        Scene3D model;
+        model.loadMemory(file.data(), uint32_t(file.size()));
+        s.ramp = newBlock(256, 9);
+        buildEsferaMeshes(model, s.meshes, s.ramp, s.palette);
+        s.start();
+        s.sourceFrame = source.data();
+    }
+    void TearDown() override {
+        destroy(*scene);
+        destroyRenderList();
+        ScreenBuffer8 = savedScreen;
+        ShowClock = savedClock;
+    }
+    void frameAt(float t) {
+        ShowClock = t;
+        scene->drawFrame();
+    }
+};
+
+uint32_t shown(int r, int g, int b) {
+    return uint32_t(r * 4) << 16 | uint32_t(g * 4) << 8 | uint32_t(b * 4);
+}
+
+} // namespace
+
+TEST_F(EsferaFrame, OddFramesShowThePreviousImageEvenTheTunnel) {
+    EXPECT_EQ(ShowClock, 565.0f); // start's value, for the first frame only
+    frameAt(3.5f);
+    EXPECT_EQ(screen, source);
+    frameAt(4.2f);
+    EXPECT_EQ(screen[0], 77);
+    EXPECT_EQ(screen[63999], 77);
+    EXPECT_EQ(scene->buffers[Esfera::kTunnelImage][32000], 77);
+    EXPECT_EQ(scene->flashTrigger, 1.0f);
+}
+
+TEST_F(EsferaFrame, WhiteFlashOverTwentyFramesThenThePalette) {
+    frameAt(599.0f);
+    frameAt(600.0f);
+    EXPECT_EQ(DisplayPalette[5], shown(63, 63, 63)); // level 0: white
+    // Fog 0 at the first frame: only the blocks round the forced centre node are fogged.
+    EXPECT_EQ(scene->buffers[Esfera::kShadeLevels][0], 0);
+    EXPECT_EQ(scene->buffers[Esfera::kShadeLevels][100 * 320 + 160], 255);
+    for (int frame = 2; frame <= 20; ++frame)
+        frameAt(600.0f + 0.01f * float(frame));
+    // The 20th: level 242.25 of (0, 32, 63) towards white, truncated: (3.38, 33.66, 63).
+    EXPECT_EQ(DisplayPalette[5], shown(3, 33, 63));
+    frameAt(600.5f);
+    EXPECT_EQ(DisplayPalette[5], shown(0, 32, 63));
+    EXPECT_EQ(scene->flashCounter, 0.0f);
+}
+
+TEST_F(EsferaFrame, AColumnWhoseBoxTestGives63IsNotAdded) {
+    // Looking down +z from the origin every triangle at z = 10 is in view; of each mesh's two
+    // faces one is culled by its winding.
+    scene->renderMeshes(scene->ma);
+    const int all = renderList.faceCount();
+    // "Col05" (mesh 6) keeps its face in view, but two loose vertices stretch its box past
+    // every plane (behind, beyond the far plane, to all sides): the box test gives 63 and the
+    // column is left out, face and all. The shells are added whatever their box.
+    MeshObject& col = scene->meshes[6];
+    auto* v = new Vertex[5]{col.vertices[0], col.vertices[1], col.vertices[2],
+                            {-1e5f, -1e5f, -10}, {1e6f, 1e6f, 1e5f}};
+    delete[] col.vertices;
+    col.vertices = v;
+    col.vertexCount = 5;
+    boundingBox(col.vertexCount, col.vertices, col.boxMin, col.boxMax);
+    EXPECT_EQ(renderList.testBox(col), uint32_t(OutAll));
+    scene->renderMeshes(scene->ma);
+    EXPECT_EQ(renderList.faceCount(), all - 1);
+    MeshObject& shell = scene->meshes[1];
+    shell.boxMin = col.boxMin, shell.boxMax = col.boxMax;
+    scene->renderMeshes(scene->ma);
+    EXPECT_EQ(renderList.faceCount(), all - 1);
+}
+
+TEST_F(EsferaFrame, EndsAt900WithoutTheEvent) {
+    frameAt(899.0f);
+    EXPECT_EQ(scene->finished.load(), 0);
+    frameAt(900.0f);
+    EXPECT_EQ(scene->finished.load(), 1);
+}

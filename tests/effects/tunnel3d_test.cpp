@@ -1,0 +1,270 @@
+// The Tunnel3D scene: the neighbours of the soft body, a push and its bounded wave, the phase
+// borders of a frame, and the shade table its precalc writes.
+#include "effects/tunnel3d/tunnel3d.h"
+
+#include "assets/palette.h"
+#include "effects/common/shade_table.h"
+#include "memory_pictures.h"
+#include "render/render_list.h"
+#include "scene3d/track.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The ball of a test: vertices at the given positions, faces as given, no mapping needed.
+void setBall(Tunnel3D& s, const std::vector<Vertex>& vertices, const std::vector<Face>& faces) {
+    s.ball.release();
+    s.ball.vertexCount = uint32_t(vertices.size());
+    s.ball.vertices = new Vertex[vertices.size()];
+    std::copy(vertices.begin(), vertices.end(), s.ball.vertices);
+    s.ball.faceCount = uint32_t(faces.size());
+    s.ball.faces = new Face[faces.size() + 1];
+    std::copy(faces.begin(), faces.end(), s.ball.faces);
+    allocFaceData(s.ball, 28);
+    s.makeNodes();
+}
+
+std::vector<Vertex> line(int n) {
+    std::vector<Vertex> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back({float(i), float(i % 7), float(i % 5)});
+    return v;
+}
+
+// A strip of triangles over n vertices: faces (i, i+1, i+2).
+std::vector<Face> strip(int n) {
+    std::vector<Face> f;
+    for (int i = 0; i + 2 < n; ++i)
+        f.push_back({uint16_t(i), uint16_t(i + 1), uint16_t(i + 2)});
+    return f;
+}
+
+const std::vector<Face> kTwoFaces = {{0, 1, 2}, {0, 2, 3}}; // sharing the edge 0-2
+
+} // namespace
+
+TEST(Tunnel3DNeighbours, FaceOrderAndSharedEdgeTwice) {
+    auto s = std::make_unique<Tunnel3D>();
+    setBall(*s, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, kTwoFaces);
+    struct Case {
+        int node;
+        std::vector<int32_t> neighbours;
+    };
+    const Case cases[] = {{0, {1, 2, 2, 3}}, {1, {0, 2}}, {2, {0, 1, 0, 3}}, {3, {0, 2}}};
+    for (const Case& c : cases) {
+        const SoftNode& n = s->nodes[c.node];
+        ASSERT_EQ(n.neighbourCount, int32_t(c.neighbours.size())) << c.node;
+        EXPECT_EQ(n.pending, 1);
+        for (size_t k = 0; k < c.neighbours.size(); ++k) {
+            EXPECT_EQ(n.neighbours[k], c.neighbours[k]) << c.node << " " << k;
+            const Vector3 want = s->nodes[c.neighbours[k]].position - n.position;
+            EXPECT_EQ(n.offsets[k].x, want.x);
+            EXPECT_EQ(n.offsets[k].y, want.y);
+        }
+    }
+}
+
+TEST(Tunnel3DNeighbours, OnlyTheFirstEightFacesOfANode) {
+    // Ten faces round vertex 0: its entries hold the corners of the first eight, 16 entries.
+    std::vector<Face> fan;
+    for (int k = 0; k < 10; ++k)
+        fan.push_back({0, uint16_t(1 + k), uint16_t(2 + k)});
+    auto s = std::make_unique<Tunnel3D>();
+    setBall(*s, line(12), fan);
+    const SoftNode& centre = s->nodes[0];
+    EXPECT_EQ(centre.neighbourCount, kNeighbourEntries);
+    EXPECT_EQ(centre.neighbours[14], 8);
+    EXPECT_EQ(centre.neighbours[15], 9);
+}
+
+TEST(Tunnel3DWave, QueueOrderRepeatsAndVisitsTwice) {
+    auto s = std::make_unique<Tunnel3D>();
+    setBall(*s, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, kTwoFaces);
+    for (int32_t& q : s->waveQueue)
+        q = -7;
+    s->propagateWave(0);
+    // 0 queues 1, 2, 2, 3; 1 queues 2 again; each visit of 2 queues 3 (still pending).
+    const int32_t want[] = {0, 1, 2, 2, 3, 2, 3, 3};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(s->waveQueue[k], want[k]) << k;
+    EXPECT_EQ(s->waveQueue[8], -7);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(s->nodes[k].pending, 0) << k;
+}
+
+TEST(Tunnel3DWave, AtMostTwentyNodesAndTheStartFirst) {
+    auto s = std::make_unique<Tunnel3D>();
+    setBall(*s, line(200), strip(200));
+    for (int32_t& q : s->waveQueue)
+        q = -7;
+    s->propagateWave(100);
+    EXPECT_EQ(s->waveQueue[0], 100);
+    for (int k = 1; k < kWaveLimit; ++k)
+        EXPECT_NE(s->waveQueue[k], -7) << k;
+    for (int k = kWaveLimit; k < kWaveQueueSize; ++k)
+        EXPECT_EQ(s->waveQueue[k], -7) << k;
+}
+
+TEST(Tunnel3DWave, PushFactorsAreDegreesOfIndexPlusAngle) {
+    // Node 80 with no neighbours moves by its push alone: the factor is sin or cos of
+    // (i + angle) degrees, times 0.5, plus 1.5.
+    auto s = std::make_unique<Tunnel3D>();
+    std::vector<Vertex> v(81, Vertex{1, 1, 1});
+    v[80] = {10, 20, 30};
+    setBall(*s, v, {});
+    s->angleA = 10;  // sin 90 degrees = 1: x doubles
+    s->angleB = 100; // cos 180 degrees = -1: y stays
+    s->angleC = -80; // sin 0 = 0: z grows by half
+    s->pushNode(80);
+    EXPECT_NEAR(s->nodes[80].position.x, 20.0f, 1e-4f);
+    EXPECT_NEAR(s->nodes[80].position.y, 20.0f, 1e-4f);
+    EXPECT_NEAR(s->nodes[80].position.z, 45.0f, 1e-4f);
+    // The nodes are reset for the next push; the position is kept.
+    EXPECT_EQ(s->nodes[80].velocity.x, 0.0f);
+    EXPECT_EQ(s->nodes[80].pending, 1);
+    s->pushNode(80);
+    EXPECT_NEAR(s->nodes[80].position.x, 30.0f, 1e-4f);
+}
+
+TEST(Tunnel3DWave, NeighboursFollowTheStartNode) {
+    // The start node's sum of offsets pulls it by 0.08 per unit; a neighbour moves by 0.08 of
+    // its own sum, seen after the start node has moved, and its velocity is then damped.
+    auto s = std::make_unique<Tunnel3D>();
+    setBall(*s, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    s->nodes[0].velocity = {-1, 0, 0};
+    s->propagateWave(0);
+    // Start: S = (1, 0, 0) + (0, 1, 0); v = (-1, 0, 0) + 0.08 S; position = v.
+    EXPECT_FLOAT_EQ(s->nodes[0].position.x, -0.92f);
+    EXPECT_FLOAT_EQ(s->nodes[0].position.y, 0.08f);
+    EXPECT_FLOAT_EQ(s->nodes[0].velocity.x, 0.18f * -0.92f);
+    // Node 1 sums its stale offsets (-1, 0, 0) and (-1, 1, 0): it moves by 0.08 of that.
+    EXPECT_FLOAT_EQ(s->nodes[1].position.x, 1.0f - 0.16f);
+    EXPECT_FLOAT_EQ(s->nodes[1].position.y, 0.08f);
+    // Its offset to node 0 is refreshed after its move.
+    EXPECT_FLOAT_EQ(s->nodes[1].offsets[0].x, -0.92f - 0.84f);
+}
+
+namespace {
+
+Track* fixedTrack(Vector3 value) {
+    auto* t = new Track;
+    TrackKey k;
+    k.value = value;
+    appendKey(*t, k);
+    return t;
+}
+
+// A scene drawn from memory: a striped wall, an identity shade table, a camera standing at
+// (3, 4, -50) looking down -z, and a one-face ball in front of it.
+struct Tunnel3DFrame : ::testing::Test {
+    std::unique_ptr<Tunnel3D> scene = std::make_unique<Tunnel3D>();
+    std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0xEE);
+    uint8_t* savedScreen = ScreenBuffer8;
+    float savedClock = ShowClock;
+
+    void SetUp() override {
+        ScreenBuffer8 = screen.data();
+        createRenderList(1 << 16, 256, 256);
+        Tunnel3D& s = *scene;
+        s.buffers[0] = newBlock(64000, 0);
+        s.buffers[Tunnel3D::kShadeTable] = newBlock(65536, 0);
+        for (int i = 0; i < 65536; ++i)
+            s.buffers[Tunnel3D::kShadeTable][i] = uint8_t(i); // every level keeps the pixel
+        s.bitmaps[0] = newBitMap(256, 256, 0);
+        for (uint32_t i = 0; i < s.bitmaps[0]->size; ++i)
+            s.bitmaps[0]->pixels[i] = uint8_t(1 + (i & 7));
+        s.bitmaps[1] = newBitMap(256, 256, 200);
+        s.cameraPosition = fixedTrack({3, 4, -50});
+        s.cameraTarget = fixedTrack({3, 4, -1000});
+        auto* roll = new Track;
+        appendKey(*roll, TrackKey{});
+        s.cameraRoll = roll;
+        setBall(s, {{-50, -50, 0}, {50, -50, 0}, {0, 50, 0}}, {{0, 2, 1}});
+        s.ball.positionTrack = fixedTrack({3, 4, -400});
+        s.target.initTarget(320, 200, 160, 100, 320, 200, 1, 65536, s.buffers[0]);
+        s.target.setTexture(0, s.bitmaps[1]->pixels, 256, 256, 264);
+        s.target.bindTarget();
+        renderList.setFrustum(512, 1, 65536);
+    }
+    void TearDown() override {
+        destroy(*scene);
+        destroyRenderList();
+        ScreenBuffer8 = savedScreen;
+        ShowClock = savedClock;
+    }
+    void frameAt(float t) {
+        ShowClock = t;
+        scene->drawFrame();
+    }
+};
+
+} // namespace
+
+TEST_F(Tunnel3DFrame, TunnelThenApproachBorder) {
+    frameAt(199.5f);
+    EXPECT_FLOAT_EQ(scene->angleA, 2.6666667f * 199.5f);
+    EXPECT_FLOAT_EQ(scene->shadeFactor, 0.04f - 199.5f * 0.005f * 0.04f + 0.008f);
+    const Vector3 eye = scene->eye;
+    // From 200 the angles stay; the eye drifts from the last tunnel eye towards the track's
+    // start in x and y only.
+    frameAt(200.0f);
+    EXPECT_FLOAT_EQ(scene->angleA, 2.6666667f * 199.5f);
+    EXPECT_FLOAT_EQ(scene->transitionEye.x, eye.x);
+    frameAt(225.0f);
+    EXPECT_FLOAT_EQ(scene->transitionEye.x, 0.5f * eye.x + 0.5f * 3.0f);
+    EXPECT_FLOAT_EQ(scene->transitionEye.y, 0.5f * eye.y + 0.5f * 4.0f);
+    EXPECT_EQ(scene->transitionEye.z, 0.0f);
+    EXPECT_EQ(scene->eye.z, 0.0f);
+    EXPECT_FLOAT_EQ(scene->texU, -1706.6666f * 225.0f);
+    EXPECT_EQ(renderList.faceCount(), 0);
+    EXPECT_EQ(std::memcmp(screen.data(), scene->buffers[0], 64000), 0);
+}
+
+TEST_F(Tunnel3DFrame, BallFrom250AndNothingFrom550) {
+    frameAt(249.9f);
+    EXPECT_EQ(renderList.faceCount(), 0);
+    // At 250 the eye takes the track's z, the ball is drawn and the angles turn faster.
+    frameAt(250.0f);
+    EXPECT_EQ(scene->eye.z, -50.0f);
+    EXPECT_EQ(renderList.faceCount(), 1);
+    EXPECT_FLOAT_EQ(scene->angleA, 2000.0f);
+    EXPECT_EQ(screen[100 * 320 + 160], 200); // the ball's texel, over the tunnel
+    frameAt(549.9f);
+    EXPECT_EQ(scene->finished.load(), 0);
+    std::fill(screen.begin(), screen.end(), uint8_t(0xEE));
+    frameAt(550.0f);
+    EXPECT_EQ(scene->finished.load(), 1);
+    EXPECT_EQ(screen[0], 0xEE);
+    EXPECT_EQ(screen[63999], 0xEE);
+}
+
+TEST_F(Tunnel3DFrame, FewerThan81VerticesAreNeverPushed) {
+    frameAt(300.0f);
+    frameAt(301.0f);
+    EXPECT_EQ(scene->nodes[0].position.x, -50.0f);
+    EXPECT_EQ(scene->nodes[2].position.y, 50.0f);
+}
+
+TEST(Tunnel3DShadeTable, RowsDimByTruncatedProducts) {
+    // Row b scales by x = 1 - b x 0.003921569, each product truncated: row 128 of (63, 32, 10)
+    // is (31.37, 15.94, 4.98) -> (31, 15, 4), not the rounded (31, 16, 5).
+    std::vector<uint8_t> pal(768, 0);
+    const uint8_t colours[][3] = {{0, 0, 0}, {63, 32, 10}, {31, 15, 4}, {31, 16, 5}, {62, 31, 9}};
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 3; ++k)
+            pal[3 * i + k] = colours[i][k];
+    for (int i = 5; i < 256; ++i) // far from everything above
+        pal[3 * i] = 63, pal[3 * i + 1] = 0, pal[3 * i + 2] = 63;
+    std::vector<uint8_t> table(65536);
+    buildShadeTable(pal.data(), table.data());
+    EXPECT_EQ(table[256 * 128 + 1], 2);
+    EXPECT_EQ(table[256 * 1 + 1], 4);   // x = 0.99607843: (62.75, 31.87, 9.96) -> (62, 31, 9)
+    EXPECT_EQ(table[256 * 0 + 1], 1);   // row 0 keeps the colour
+    EXPECT_EQ(table[256 * 255 + 1], 0); // row 255 is black
+}
