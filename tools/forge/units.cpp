@@ -8,6 +8,7 @@
 #include "forge/scenes/foc.h"
 #include "forge/scenes/group.h"
 #include "forge/scenes/grupname.h"
+#include "forge/scenes/lletres.h"
 #include "forge/scenes/sala.h"
 #include "forge/scenes/tunnelmo.h"
 
@@ -31,6 +32,7 @@ const std::vector<ForgeUnit>& forgeUnits() {
         {"sala", forge::forgeSala, false},
         {"anim1", forgeAnim1, false},
         {"anim2", forgeAnim2, false},
+        {"lletres", forgeLletres, false},
     };
     return units;
 }
