@@ -142,11 +142,15 @@ TEST(LletresRope, TheQueueHoldsAtMostSevenHundredNodes) {
     }
     for (RopeNode& n : chain)
         n.pending = 1;
-    chain[400].fixed = 1; // a fixed node is never queued
+    chain[750].fixed = 1; // a fixed node is never queued: the right side ends at 749
     std::vector<RopeNode*> queue(kRopeQueue);
     EXPECT_EQ(relaxFrom(chain[600], queue.data()), kRopeQueue);
-    EXPECT_EQ(chain[400].pending, 1);
-    EXPECT_EQ(chain[401].pending, 0);
+    EXPECT_EQ(chain[749].pending, 0);
+    EXPECT_EQ(chain[750].pending, 1);
+    EXPECT_EQ(chain[751].pending, 1);
+    // 600, the 149 nodes up to 749 on the right, and 550 on the left, down to 50.
+    EXPECT_EQ(chain[50].pending, 0);
+    EXPECT_EQ(chain[49].pending, 1);
 }
 
 TEST(LletresRope, TheEndNodesNeverMove) {

@@ -89,8 +89,9 @@ float meanStep(const Picture& p, int x0, int y0, int dx, int dy, bool alongRows)
 } // namespace
 
 // The sphere textures wrap without a seam: across the edges the colours change no more than
-// between two neighbouring lines inside. The palette climbs in brightness (the rope's colour
-// is its depth), and the table's black row leaves the sky as it is.
+// between two neighbouring lines inside. The palette's bands climb in brightness (the rope's
+// colour is its depth), the textures leave the rope's band to the rope, and the table's black
+// row leaves the sky as it is.
 TEST(EffectsPictures, LletresTexturesPaletteAndTable) {
     const Palette768 palette = lletresPalette();
     for (const char* name : {"lleimg01.gif", "lleimg02.gif"}) {
@@ -110,12 +111,19 @@ TEST(EffectsPictures, LletresTexturesPaletteAndTable) {
         return 0.3f * palette[size_t(3 * i)] + 0.59f * palette[size_t(3 * i + 1)] +
                0.11f * palette[size_t(3 * i + 2)];
     };
-    for (int i = 1; i < 240; ++i)
-        ASSERT_GE(brightness(i), brightness(i - 1)) << i;
+    for (int i = 1; i < 240; ++i) // the background's path, the rope's band, the light band
+        if (i != 64 && i != 192) {
+            ASSERT_GE(brightness(i), brightness(i - 1)) << i;
+        }
+    EXPECT_GE(brightness(192), brightness(63));
+    for (const char* name : {"lleimg01.gif", "lleimg02.gif"}) // the rope's band is its own
+        for (uint8_t v : lletresPicture(name).pixels)
+            ASSERT_TRUE(v < 64 || v >= 192) << name << " " << int(v);
     EXPECT_EQ(nearestColour(0, 0, 0, palette.data(), 256, 256), 0);
     EXPECT_EQ(nearestColour(63, 63, 63, palette.data(), 256, 256), 255);
     const std::vector<uint8_t> table = lletresBlendTable();
     ASSERT_EQ(table.size(), 65536u);
-    for (int j = 0; j < 256; ++j)
-        ASSERT_EQ(table[size_t(j)], j) << j;
+    for (int j = 0; j < 256; ++j) // the same colour (a ramp may repeat an entry)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(palette[size_t(3 * table[size_t(j)] + c)], palette[size_t(3 * j + c)]) << j;
 }

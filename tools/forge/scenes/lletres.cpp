@@ -15,8 +15,10 @@ namespace {
 
 constexpr int N = 256; // both textures are 256x256 and wrap at their edges
 constexpr uint32_t kSeed = 0x11E7;
-constexpr int kPathEnd = 239; // the last entry of the brightness path; 240..255 are greys
-constexpr int kGreyFirst = 240, kWhite = 255;
+// The palette's bands (see the header): the background's path runs through the sky band and
+// on through the light band; the rope band between them is never drawn by the textures.
+constexpr int kSkyCount = 64, kRopeFirst = 64, kRopeCount = 128, kLightFirst = 192,
+              kLightCount = 48, kGreyFirst = 240, kWhite = 255;
 
 // Distance from c to the nearest multiple of period, on a ring of N pixels.
 float ringDistance(float c, float period) {
@@ -24,10 +26,11 @@ float ringDistance(float c, float period) {
     return std::min(m, period - m);
 }
 
-// A brightness 0..1 as an entry of the path from `first` to its end, rounded.
-uint8_t pathIndex(float v, int first) {
+// A brightness 0..1 along the background's path: the sky band, then the light band.
+uint8_t pathIndex(float v) {
     v = std::clamp(v, 0.0f, 1.0f);
-    return uint8_t(first + int(std::lround(v * float(kPathEnd - first))));
+    const int step = int(std::lround(v * float(kSkyCount + kLightCount - 1)));
+    return uint8_t(step < kSkyCount ? step : kLightFirst + step - kSkyCount);
 }
 
 Picture skyTexture() { // lleimg01
@@ -41,7 +44,7 @@ Picture skyTexture() { // lleimg01
             const float wisp = fractalNoise(fx / 32.0f, fy / 32.0f, kSeed + 2, 3, 8);
             const float v = std::pow(std::clamp(cloud * 1.35f - 0.3f, 0.0f, 1.0f), 1.6f) * 0.42f +
                             0.08f * wisp;
-            pic.at(x, y) = pathIndex(v, 0);
+            pic.at(x, y) = pathIndex(v);
         }
     // Stars: most a single grey point, some with a glint of four short arms.
     ForgeRandom rng(kSeed + 3);
@@ -79,7 +82,7 @@ Picture latticeTexture() { // lleimg02
             v += 0.9f * std::exp(-(knot * knot) / 30.0f);
             // The light runs unevenly along the threads.
             v *= 0.7f + 0.45f * valueNoise(fx / 16.0f, fy / 16.0f, kSeed + 4, 16);
-            pic.at(x, y) = v < 0.12f ? 0 : pathIndex((v - 0.12f) * 1.05f, 100);
+            pic.at(x, y) = v < 0.12f ? 0 : pathIndex(0.25f + (v - 0.12f) * 0.8f);
         }
     return pic;
 }
@@ -88,16 +91,10 @@ Picture latticeTexture() { // lleimg02
 
 Palette768 lletresPalette() {
     Palette768 p{};
-    setRamp(p, 0, kPathEnd + 1,
-            {{0, 0, 0},
-             {2, 4, 16},
-             {6, 10, 30},
-             {20, 10, 40},
-             {38, 10, 42},
-             {54, 18, 36},
-             {62, 34, 18},
-             {63, 50, 24},
-             {63, 62, 46}});
+    setRamp(p, 0, kSkyCount, {{0, 0, 0}, {2, 4, 16}, {6, 10, 30}, {20, 10, 40}, {32, 11, 42}});
+    setRamp(p, kRopeFirst, kRopeCount, {{0, 10, 12}, {0, 26, 32}, {8, 46, 54}, {44, 63, 58}});
+    setRamp(p, kLightFirst, kLightCount,
+            {{40, 12, 42}, {54, 18, 36}, {62, 34, 18}, {63, 50, 24}, {63, 62, 46}});
     setRamp(p, kGreyFirst, kWhite - kGreyFirst + 1, {{8, 8, 9}, {63, 63, 63}});
     return p;
 }

@@ -12,10 +12,13 @@
 //                   own brightness, so the black between the threads leaves the sky as it is
 // Both textures wrap without a seam in both directions (the mapper wraps at 256 texels).
 //
-// The palette is one path climbed by brightness, because the rope takes its colour from its
-// depth (index 128 - z, about 30..230, far to near): 0..239 black, night blue, violet,
-// magenta, rose, amber, gold, pale yellow; 240..255 neutral greys up to white for the words'
-// grey and white layers.
+// The palette in bands. The rope takes its colour from its depth (index 128 - z, about
+// 60..200, far to near), so it has a band of its own that the textures never use and that the
+// blends of sky and light do not reach for: 64..191 dark teal to cyan to mint white, climbing
+// in brightness, so the rope glows against the warm background and its near side is brighter.
+// The background's path runs from 0..63 (black, night blue, violet) on to 192..239 (magenta,
+// rose, amber, gold, pale yellow); 240..255 are neutral greys up to white for the stars and the
+// words' grey and white layers.
 //
 //   lletresPalette()
 //   lletresPicture(name)   one of the two textures by its file name (empty when unknown)
