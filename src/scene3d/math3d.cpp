@@ -70,6 +70,15 @@ Matrix34 axesInverse(const Matrix34& m) {
     return r;
 }
 
+Matrix34 eulerMatrix(float a, float b, float c) {
+    const float sa = std::sin(a), ca = std::cos(a);
+    const float sb = std::sin(b), cb = std::cos(b);
+    const float sc = std::sin(c), cc = std::cos(c);
+    return {{{cb * cc, sa * sb * cc - ca * sc, ca * sb * cc + sa * sc, 0},
+             {cb * sc, sa * sb * sc + ca * cc, ca * sb * sc - sa * cc, 0},
+             {-sb, sa * cb, ca * cb, 0}}};
+}
+
 void quatMultiply(Quaternion& a, const Quaternion& b) {
     Quaternion r;
     r.w = a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z);

@@ -48,6 +48,8 @@ Matrix34 lookAt(Vector3 eye, Vector3 target, float roll);
 // Rows divided by their own squared lengths (the inverse of a matrix with orthogonal rows);
 // the identity if any row has squared length 0; the translation column copied unchanged.
 Matrix34 axesInverse(const Matrix34& m);
+// The rotation Rz(c)·Ry(b)·Rx(a) (x turned first), angles in radians, zero translation.
+Matrix34 eulerMatrix(float a, float b, float c);
 
 // In place: a := a·b (Hamilton product).
 void quatMultiply(Quaternion& a, const Quaternion& b);

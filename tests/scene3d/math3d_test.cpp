@@ -150,3 +150,29 @@ TEST(Math3D, AxesInverse) {
     Matrix34 flat = {{{2, 0, 0, 7}, {0, 0, 0, 8}, {0, 0, 1, 9}}};
     expectMatrix(axesInverse(flat), {{{1, 0, 0, 7}, {0, 1, 0, 8}, {0, 0, 1, 9}}}, 0);
 }
+
+// Quarter turns about one axis each: Rx takes y to z, Ry takes z to x, Rz takes x to y. The
+// three together turn x first, then y, then z.
+TEST(Math3D, EulerMatrixTurnsXThenYThenZ) {
+    const float q = Pi / 2;
+    const struct {
+        float a, b, c;
+        Vector3 from, to;
+    } turns[] = {
+        {q, 0, 0, {0, 1, 0}, {0, 0, 1}},
+        {0, q, 0, {0, 0, 1}, {1, 0, 0}},
+        {0, 0, q, {1, 0, 0}, {0, 1, 0}},
+        {q, q, 0, {0, 1, 0}, {1, 0, 0}}, // y -> z by Rx, then z -> x by Ry
+        {q, q, q, {0, 1, 0}, {0, 1, 0}}, // ... then x -> y by Rz
+    };
+    for (const auto& t : turns)
+        expectVector(transformPoint(eulerMatrix(t.a, t.b, t.c), t.from), t.to);
+
+    const float a = 0.3f, b = -1.1f, c = 2.0f;
+    Matrix34 product = eulerMatrix(0, 0, c);
+    multiply(product, eulerMatrix(0, b, 0));
+    multiply(product, eulerMatrix(a, 0, 0));
+    expectMatrix(eulerMatrix(a, b, c), product);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(eulerMatrix(a, b, c).m[i][3], 0.0f);
+}

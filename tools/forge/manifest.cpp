@@ -111,10 +111,10 @@ const std::vector<ManifestEntry>& manifest() {
         {"t3d03.gif", P, 256, 256, "Esfera", Forge, Ready},
         {"esfera.3ds", M, 0, 0, "Esfera", Forge, Ready},
         // Lletres
-        {"pal01.lle", C, 0, 0, "Lletres", Forge, ToCome},
-        {"trans01.lle", T, 0, 0, "Lletres", Forge, ToCome},
-        {"lleimg01.gif", P, 256, 256, "Lletres", Forge, ToCome},
-        {"lleimg02.gif", P, 256, 256, "Lletres", Forge, ToCome},
+        {"pal01.lle", C, 0, 0, "Lletres", Forge, Ready},
+        {"trans01.lle", T, 0, 0, "Lletres", Forge, Ready},
+        {"lleimg01.gif", P, 256, 256, "Lletres", Forge, Ready},
+        {"lleimg02.gif", P, 256, 256, "Lletres", Forge, Ready},
         {"font3.gif", F, 8, 8, "Lletres", Forge, Ready},
         {"font4.gif", F, 8, 8, "Lletres EndPart", Forge, Ready},
         // Anim2

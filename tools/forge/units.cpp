@@ -9,6 +9,7 @@
 #include "forge/scenes/foc.h"
 #include "forge/scenes/group.h"
 #include "forge/scenes/grupname.h"
+#include "forge/scenes/lletres.h"
 #include "forge/scenes/sala.h"
 #include "forge/scenes/spiral.h"
 #include "forge/scenes/tunnel3d.h"
@@ -37,6 +38,7 @@ const std::vector<ForgeUnit>& forgeUnits() {
         {"esfera", forge::forgeEsfera, false},
         {"anim1", forgeAnim1, false},
         {"anim2", forgeAnim2, false},
+        {"lletres", forgeLletres, false},
     };
     return units;
 }
