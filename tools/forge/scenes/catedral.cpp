@@ -290,8 +290,8 @@ std::vector<ModelLight> lamps(const ModelCamera& camera) {
             // Nearer along the view while the place lies outside the church: the lamp stays in
             // sight instead of sliding along a wall.
             auto placeAt = [&](float d) { // the offsets shrink with the distance: in view
-                const float k = d / lamp.distance;
-                return eye + view * d + (right * lamp.across + up * lamp.rise + wobble) * k;
+                const float shrink = d / lamp.distance;
+                return eye + view * d + (right * lamp.across + up * lamp.rise + wobble) * shrink;
             };
             auto inside = [](Vec3 q) {
                 return std::fabs(q.x) < kOuter - 12 && q.z > 12 && q.z < kBay * kBays + 30;
