@@ -181,15 +181,18 @@ int Sala::loadPictures() {
 void Sala::precalc() {
     auto* pal = static_cast<uint8_t*>(allocBlock(1, 768));
     buffers[kOverlay] = static_cast<uint8_t*>(allocBlock(1, 65536));
-    std::vector<uint8_t> colours(6400 * 3);
-    std::vector<int32_t> weights(6400);
+    // Room for 6400 colours; up to 34 pictures of 256 could offer more: those that find the
+    // list full count towards their nearest colour in it.
+    constexpr int32_t kRoom = 6400;
+    std::vector<uint8_t> colours(kRoom * 3);
+    std::vector<int32_t> weights(kRoom);
     int32_t colourCount = 0;
 
     const int n = loadPictures();
     for (int g = 0; g < n + 2; ++g)
         if (const BitMap* b = bitmaps[g])
             collectColours(b->palette, b->pixels, b->size, colours.data(), weights.data(),
-                           colourCount);
+                           colourCount, kRoom);
     reducePalette(colours.data(), weights.data(), pal, colourCount);
 
     buildOverlayTable(pal, buffers[kOverlay], 0);
