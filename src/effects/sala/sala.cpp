@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "assets/fixed_assets.h"
 #include "assets/gif.h"
 #include "assets/palette.h"
 #include "assets/palette_tables.h"
@@ -220,12 +221,10 @@ void Sala::load() {
         startSpark(sparks[i], i);
     sparkCount = 0;
 
-    palette = readPalette(dataSource.pathFor(OutputNames[0]), dataSource.offsetOf(OutputNames[0]));
-    buffers[kOverlay] =
-        readTable(dataSource.pathFor(OutputNames[1]), dataSource.offsetOf(OutputNames[1]));
-    buffers[kMix] =
-        readTable(dataSource.pathFor(OutputNames[2]), dataSource.offsetOf(OutputNames[2]));
-    fogTable = readTable(dataSource.pathFor(OutputNames[3]), dataSource.offsetOf(OutputNames[3]));
+    palette = readPaletteAsset(OutputNames[0]);
+    buffers[kOverlay] = readTableAsset(OutputNames[1]);
+    buffers[kMix] = readTableAsset(OutputNames[2]);
+    fogTable = readTableAsset(OutputNames[3]);
 
     const int n = loadPictures();
     for (int g = 0; g < n + 2; ++g)
