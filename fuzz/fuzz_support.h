@@ -5,6 +5,7 @@
 //   FuzzFile file;                 an anonymous in-memory file with a path the readers open
 //   file.write(data, size)         replaces its contents with the input
 //   endsOrFails([&] { ... })       runs a reader; a fatalError ends it quietly and returns true
+//   asArchive(data, size, name)    the input as the single asset `name` of an archive
 //
 // A fatal error calls the shutdown hook before it prints and exits: the hook installed here
 // throws instead, so the reader unwinds to endsOrFails and the next input runs in the same
@@ -67,3 +68,14 @@ class FuzzFile {
     int descriptor;
     std::string filePath;
 };
+
+// The input as the single asset `name` of an archive: its bytes, one 21-byte entry, the count.
+inline std::string asArchive(const uint8_t* data, size_t size, const std::string& name) {
+    std::string out(reinterpret_cast<const char*>(data), size);
+    std::string entry = name;
+    entry.resize(13, '\0');
+    for (int k = 0; k < 4; ++k)
+        entry += char(uint32_t(size) >> (8 * k));
+    entry += std::string(4, '\0'); // offset 0
+    return out + entry + char(1) + char(0);
+}

@@ -10,17 +10,6 @@
 
 namespace {
 
-// The input as the single asset "p.a" of an archive: its bytes, one 21-byte entry, the count.
-std::string asArchive(const uint8_t* data, size_t size) {
-    std::string out(reinterpret_cast<const char*>(data), size);
-    std::string entry = "p.a";
-    entry.resize(13, '\0');
-    for (int k = 0; k < 4; ++k)
-        entry += char(uint32_t(size) >> (8 * k));
-    entry += std::string(4, '\0'); // offset 0
-    return out + entry + char(1) + char(0);
-}
-
 void readAndEvaluate(const char* name) {
     Track track;
     readPath(name, track);
@@ -42,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         readAndEvaluate(name.c_str());
     });
 
-    const std::string packed = asArchive(data, size);
+    const std::string packed = asArchive(data, size, "p.a");
     archive.write(reinterpret_cast<const uint8_t*>(packed.data()), packed.size());
     endsOrFails([&] {
         dataSource.open(archive.path(), "", 1);

@@ -4,5 +4,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/bootstrap.sh"
 build="${VELMORA_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${VELMORA_BUILD_TYPE:-Release}" >/dev/null
+# Under CI (CI=true, as CI services set it) warnings are errors; elsewhere the cached choice
+# stands.
+werror=()
+[ "${CI:-}" = true ] && werror=(-DVELMORA_WERROR=ON)
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${VELMORA_BUILD_TYPE:-Release}" "${werror[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"

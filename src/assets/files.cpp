@@ -51,6 +51,7 @@ namespace {
 void (*shutdownHook)() = nullptr;
 char detailText[512];
 char pendingText[600];
+bool openConsoleLine = false; // see noteOpenConsoleLine
 
 [[noreturn]] void fail(int16_t code) {
     fatalError(code, detailText);
@@ -73,6 +74,10 @@ const char* pendingFatalError() {
     return pendingText;
 }
 
+void noteOpenConsoleLine(bool open) {
+    openConsoleLine = open;
+}
+
 void fatalError(int16_t code, const char* detail) {
     if (code < 0 || code > 40) return;
     std::snprintf(pendingText, sizeof pendingText, "%s %s", ErrorTable[code], detail ? detail : "");
@@ -81,6 +86,7 @@ void fatalError(int16_t code, const char* detail) {
         shutdownHook = nullptr;
         hook();
     }
+    if (openConsoleLine) std::printf("\n");
     std::printf(" %s ERROR %3d: %s %s\n", kConsoleBlock, code, ErrorTable[code],
                 detail ? detail : "");
     std::fflush(stdout);

@@ -21,6 +21,9 @@ constexpr const char* kConsoleBlock = "\xE2\x96\xA0";
 // on (the archive tool reports it in its own words, the fuzz targets take the next input).
 void setShutdownHook(void (*hook)());
 void fatalError(int16_t code, const char* detail);
+// Text was written to standard output without ending its line (the development mode's
+// "PreCalculating"): an error line printed before it ends starts a line of its own.
+void noteOpenConsoleLine(bool open);
 // While the hook runs: the error's text and detail as the line would print them, without
 // the block and the number ("File should be a GIF. FileName: x.gif.").
 const char* pendingFatalError();

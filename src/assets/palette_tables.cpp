@@ -80,7 +80,7 @@ void buildOverlayTablePlain(const uint8_t* palette, uint8_t* table, int mode) {
 }
 
 void collectColours(const uint8_t* palette, const uint8_t* pixels, uint32_t pixelCount,
-                    uint8_t* colours, int32_t* weights, int32_t& colourCount) {
+                    uint8_t* colours, int32_t* weights, int32_t& colourCount, int32_t room) {
     uint32_t counts[256] = {};
     for (uint32_t p = 0; p < pixelCount; ++p)
         ++counts[pixels[p]];
@@ -90,6 +90,10 @@ void collectColours(const uint8_t* palette, const uint8_t* pixels, uint32_t pixe
         int32_t k = 0;
         while (k < colourCount && std::memcmp(colours + 3 * k, c, 3) != 0)
             ++k;
+        if (k == colourCount && colourCount >= room) {
+            if (colourCount == 0) continue; // no room at all: nowhere to count it
+            k = nearestColour(c[0], c[1], c[2], colours, colourCount, colourCount);
+        }
         if (k < colourCount) {
             weights[k] += int32_t(counts[i]);
         } else {

@@ -18,10 +18,11 @@ void buildMixTablePlain(float weight, const uint8_t* palette, uint8_t* table);
 void buildOverlayTablePlain(const uint8_t* palette, uint8_t* table, int mode);
 
 // Adds the colours an image uses to a list (RGB triples, 0..63) with their pixel counts as
-// weights; a colour already in the list only adds to its weight. The caller's arrays must
-// hold every colour it collects.
+// weights; a colour already in the list only adds to its weight. The list holds at most
+// `room` colours: a new colour that finds it full adds its weight to the list's nearestColour
+// instead of being written past its end.
 void collectColours(const uint8_t* palette, const uint8_t* pixels, uint32_t pixelCount,
-                    uint8_t* colours, int32_t* weights, int32_t& colourCount);
+                    uint8_t* colours, int32_t* weights, int32_t& colourCount, int32_t room);
 
 // Merges the list into one palette. Below 256 colours the list is copied; from 256 on the
 // lightest colour is moved halfway to its nearest neighbour and takes its weight, until 255

@@ -37,6 +37,7 @@ void setup(Scene& scene, const char* markerFile, int32_t width, int32_t height, 
     if (!dataSource.isArchive() && !fileExists(markerFile)) {
         std::printf("\n\r%s PreCalculating ", kConsoleBlock);
         std::fflush(stdout);
+        noteOpenConsoleLine(true); // a failing precalc's error starts a line of its own
         scene.precalc();
         progressStep();
     }

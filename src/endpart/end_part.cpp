@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "assets/fixed_assets.h"
 #include "assets/palette.h"
 #include "core/clock.h"
 #include "core/random.h"
@@ -23,7 +24,7 @@ EndPart::~EndPart() {
 void EndPart::load() {
     resetSettings();
     seedRandom(timeOfDaySeconds());
-    endPalette = readPalette(dataSource.pathFor("Col1.map"), dataSource.offsetOf("Col1.map"));
+    endPalette = readPaletteAsset("Col1.map");
     visSettings.ambient = 0.3f;
     renderWidth = 300;
     renderHeight = 340;

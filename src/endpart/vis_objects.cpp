@@ -559,7 +559,8 @@ int nearestHit(TVisualize* const* objects, int count, int skip, VisVector o, Vis
     int hit = -1;
     for (int k = 0; k < count; ++k) {
         float near, far;
-        if (k == skip || !anyIntersect(*objects[k], o, v, near, far)) continue;
+        if (k == skip || !objects[k]->active || !anyIntersect(*objects[k], o, v, near, far))
+            continue;
         const float t = near == 0.0f ? far : near;
         if (t < best) {
             best = t;

@@ -85,8 +85,11 @@ bool blocksLightOf(TVisualize& object, VisVector point, VisVector toLight);
 // The tracer's loops over its objects, here so that the leaf kinds' operations are inlined:
 //   nearestPrimaryHit   the active object whose intersectPrimary gives the smallest near
 //                       distance below 10000 (equal distances keep the earlier object), or -1
-//   nearestHit          the object other than `skip` whose intersect gives the smallest distance
-//                       below 10000 (a near distance of exactly 0 counts with the far one), or -1
+//   nearestHit          the active object other than `skip` whose intersect gives the smallest
+//                       distance below 10000 (a near distance of exactly 0 counts with the far
+//                       one), or -1. Spheres, planes and the combined kinds do not check their
+//                       own activity in intersect: a switched-off object is skipped here, so a
+//                       mirror never shows it.
 //   firstBlocker        the first position in `order` whose object (other than `hit`) blocks
 //                       the segment from point to point + toLight, or -1
 int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction, int row,

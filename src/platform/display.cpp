@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,33 @@ void runTimer() {
         timerCallback();
     }
 }
+
+// The message box runs its own event loop, in which SDL's signal handlers only queue a quit
+// event nobody reads: while the question is open, Ctrl+C and SIGTERM end the process as they
+// would without SDL. Nothing has started yet that needs winding down.
+void endAtOnce(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// A signal the show was started ignoring stays ignored.
+void (*endOnSignal(int signal))(int) {
+    void (*previous)(int) = std::signal(signal, endAtOnce);
+    if (previous == SIG_IGN) std::signal(signal, SIG_IGN);
+    return previous;
+}
+
+struct SignalsEndAtOnce {
+    void (*interrupt)(int) = endOnSignal(SIGINT);
+    void (*terminate)(int) = endOnSignal(SIGTERM);
+    ~SignalsEndAtOnce() {
+        std::signal(SIGINT, interrupt);
+        std::signal(SIGTERM, terminate);
+    }
+    SignalsEndAtOnce() = default;
+    SignalsEndAtOnce(const SignalsEndAtOnce&) = delete;
+    SignalsEndAtOnce& operator=(const SignalsEndAtOnce&) = delete;
+};
 
 void checkQuitAfter() {
     if (quitArmed && int64_t(tickCount() - quitOrigin) >= config.quitAfterMs) quitRequested = 1;
@@ -97,6 +125,7 @@ int askYesNo(const char* text, const char* caption) {
     const SDL_MessageBoxData box = {
         SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text, 2, buttons, nullptr};
     int answer = -1;
+    const SignalsEndAtOnce signals;
     if (SDL_ShowMessageBox(&box, &answer) != 0) return -1;
     return answer == 0 ? 0 : 1; // closing the box counts as "any other answer"
 }

@@ -3,6 +3,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 ModuleRenderer::~ModuleRenderer() {
@@ -38,6 +39,9 @@ bool ModuleRenderer::load(std::vector<uint8_t> file, std::string& error) {
     // The soundtrack is mixed with headroom to spare (its loudest beat peaks near -6 dBFS):
     // +4 dB brings it to a listening level and still leaves 2 dB before clipping.
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, 400);
+    const double seconds = openmpt_module_get_duration_seconds(module);
+    // No length the library can tell (none, or beyond a month): over at once.
+    songEnd = seconds > 0 && seconds < 3e6 ? uint64_t(std::ceil(seconds * kMusicRate)) : 0;
     return true;
 }
 

@@ -39,6 +39,9 @@ class ModuleRenderer {
     bool load(std::vector<uint8_t> file, std::string& error);
     bool loaded() const { return module != nullptr; }
     const SyncTable& syncs() const { return table; }
+    // The frame at which one play of the song is over: where it ends or would loop back (the
+    // library's duration of the song). Rendering goes on past it, looping.
+    uint64_t endFrame() const { return songEnd; }
 
     // Renders `frames` stereo frames (interleaved left, right) into out, or discards them when
     // out is null. The module loops for ever; past an end it would render silence.
@@ -54,6 +57,7 @@ class ModuleRenderer {
     openmpt_module* module = nullptr;
     SyncTable table;
     uint64_t rendered = 0;
+    uint64_t songEnd = 0;
     int32_t lastOrder = -1, lastPattern = -1, lastRow = -1;
     std::deque<QueuedSync> queue;
     int16_t scratch[2 * kSliceFrames]; // where discarded slices go

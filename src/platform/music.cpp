@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,7 @@ MusicConfig config;
 std::unique_ptr<ModuleRenderer> module; // the module handle: null when none is loaded
 bool playing = false;                   // the play handle
 void (*syncCallback)(uint32_t) = nullptr;
+std::atomic<bool> playedThrough{false}; // the song's end has been heard
 
 bool audioStarted = false; // SDL's audio subsystem is ours to quit
 SDL_AudioDeviceID device = 0;
@@ -97,6 +99,7 @@ void releaseSyncs(uint64_t heardFrame) {
     QueuedSync event{};
     while (module->takeSync(heardFrame, event))
         if (syncCallback) syncCallback(event.number);
+    if (heardFrame >= module->endFrame()) playedThrough.store(true, std::memory_order_relaxed);
 }
 
 // Renders through the slice that holds frame `due` (so a row that began by then has been
@@ -236,16 +239,35 @@ bool musicLoad(const std::string& directory, const char* name, std::string& fail
     std::vector<uint8_t> bytes;
     std::string error;
     auto loaded = std::make_unique<ModuleRenderer>();
-    if (!readWhole(path, bytes) || !loaded->load(std::move(bytes), error))
-        return failLoad("Not a module: %s.", name, failure);
+    if (!readWhole(path, bytes)) error = "cannot be read";
+    if (!error.empty() || !loaded->load(std::move(bytes), error)) {
+        failLoad("Not a module: %s", name, failure);
+        failure += " (" + error + ").";
+        return false;
+    }
     module = std::move(loaded);
     return true;
+}
+
+std::vector<uint8_t> musicSyncNumbers() {
+    std::vector<uint8_t> numbers;
+    if (!module) return numbers;
+    for (const SyncCommand& c : module->syncs().commands)
+        numbers.push_back(c.number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+bool musicPlayedThrough() {
+    return playedThrough.load(std::memory_order_relaxed);
 }
 
 void musicPlay(void (*callback)(uint32_t)) {
     if (!module || playing) return;
     syncCallback = callback;
     playing = true;
+    playedThrough.store(false, std::memory_order_relaxed);
     if (virtualTimeActive()) {
         virtualStart = tickCount();
         setVirtualTimeListener(followVirtualTime);
@@ -271,6 +293,7 @@ void musicStop() {
     if (followingVirtualTime) setVirtualTimeListener(nullptr);
     followingVirtualTime = false;
     playing = false;
+    playedThrough.store(false, std::memory_order_relaxed);
     if (device) SDL_CloseAudioDevice(device);
     device = 0;
     module.reset();

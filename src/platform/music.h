@@ -5,8 +5,11 @@
 //                           one line on standard error: the audio libraries' own are hidden)
 //   musicLoad(dir, name, failure)
 //                           load the module; false with the failure's detail ("File not
-//                           found: <name>." or "Not a module: <name>.") when it cannot be
-//                           loaded: the show reports it as its error 38
+//                           found: <name>." or "Not a module: <name> (<why>).") when it cannot
+//                           be loaded: the show reports it as its error 38
+//   musicSyncNumbers()      the distinct sync numbers the loaded module's cells carry, sorted
+//   musicPlayedThrough()    true once the song has been heard to its end (or to where it loops
+//                           back); it goes on playing, looping
 //   musicOpenCapture()      create the --wav file, once the inputs are read; false when it
 //                           cannot be created
 //   musicCaptureError()     0, or the errno of the capture's first failure (creating it, a
@@ -17,6 +20,7 @@
 //   musicStop()             stop, free, close; safe when nothing is loaded or playing
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct MusicConfig {
     bool mute = false;   // play nothing, but keep the module (and its events) going
@@ -27,6 +31,8 @@ struct MusicConfig {
 void configureMusic(const MusicConfig& config);
 void musicStartup();
 bool musicLoad(const std::string& directory, const char* name, std::string& failure);
+std::vector<uint8_t> musicSyncNumbers();
+bool musicPlayedThrough();
 bool musicOpenCapture();
 int musicCaptureError();
 void musicPlay(void (*syncCallback)(uint32_t event));

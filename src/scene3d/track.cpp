@@ -192,6 +192,17 @@ float hermite(float t, float p0, float p1, float out0, float in1) {
 bool empty(const Track* track) {
     return !track || track->keys.empty();
 }
+
+// Every number a key was read with (a NaN or an infinity would spread through the spline).
+bool finiteKey(const TrackKey& key) {
+    const float numbers[] = {key.tension,    key.continuity, key.bias,       key.easeTo,
+                             key.easeFrom,   key.value.x,    key.value.y,    key.value.z,
+                             key.axis.x,     key.axis.y,     key.axis.z,     key.angleSum,
+                             key.rotation.w, key.rotation.x, key.rotation.y, key.rotation.z};
+    for (float n : numbers)
+        if (!std::isfinite(n)) return false;
+    return true;
+}
 } // namespace
 
 Track* Scene3D::readTrack(int32_t i, TrackType type) {
@@ -255,6 +266,9 @@ Track* Scene3D::readTrack(int32_t i, TrackType type) {
             key.value = r.exchanged();
             break;
         }
+        if (!finiteKey(key))
+            fail3ds("Key %u of the %s track holds a number that is not finite (Object \"%s\").",
+                    unsigned(k), word, e.name);
         track->keys.push_back(key);
     }
     if (type == TrackType::Rotation)

@@ -80,6 +80,12 @@ void startUp(const Options& options) {
         musicStop(); // frees whatever the handles hold, before the report
         fatalError(38, failure.c_str());
     }
+    const std::string missing = missingEndEvents(musicSyncNumbers());
+    if (!missing.empty()) {
+        musicStop();
+        failure = "Missing sync events " + missing + ": velmora.s3m.";
+        fatalError(38, failure.c_str());
+    }
     setShutdownHook(musicStop);
     if (options.devDir.empty()) {
         dataSource.open(inDirectory(options.dataDir, "velmora.dat").c_str(), "", 1);
@@ -107,7 +113,10 @@ bool stopping() {
     return quitRequested != 0;
 }
 
-bool sceneDone(const Scene& scene) {
+// A scene that ends only on the music's event also ends once the music has been heard to its
+// end: the event can no longer come (a module whose event lies in a pattern it never plays).
+bool sceneDone(const Scene& scene, int index) {
+    if (SceneTable[index].end == SceneEnd::Music && musicPlayedThrough()) return true;
     return scene.finished.load(std::memory_order_relaxed) != 0 || stopping();
 }
 
@@ -182,7 +191,7 @@ void runScenes(ShowCast& cast) {
         if (index == kFoc)
             for (int i = 0; i < 3; ++i)
                 runStep(scene, index);
-        while (!sceneDone(scene))
+        while (!sceneDone(scene, index))
             runStep(scene, index);
         sceneIndex = index + 1;
     }
@@ -254,6 +263,7 @@ int precalcScenes(const std::string& dir) {
     destroyScenes(cast);
     dataSource.close();
     std::printf("\n");
+    noteOpenConsoleLine(false);
     return 0;
 }
 

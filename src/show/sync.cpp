@@ -3,6 +3,7 @@
 #include "core/scene.h"
 #include "show/cast.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -69,4 +70,17 @@ void onSync(uint32_t event) {
     default: // 5 TunnelMo ends by itself; 12 and 13 take no events
         break;
     }
+}
+
+std::string missingEndEvents(const std::vector<uint8_t>& heard) {
+    std::string missing;
+    for (int event = 0; event < 256; ++event) {
+        std::string scenes;
+        for (const SceneInfo& scene : SceneTable)
+            if (scene.end == SceneEnd::Music && scene.endEvent == event)
+                scenes += (scenes.empty() ? "" : ", ") + std::string(scene.name);
+        if (scenes.empty() || std::find(heard.begin(), heard.end(), event) != heard.end()) continue;
+        missing += (missing.empty() ? "" : ", ") + std::to_string(event) + " (" + scenes + ")";
+    }
+    return missing;
 }

@@ -3,6 +3,7 @@
 // numbered error of the failing seek.
 #include "assets/data_source.h"
 
+#include "archive_bytes.h"
 #include "fatal_line.h"
 #include "support/show_data.h"
 
@@ -17,37 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RawEntry {
-    std::string nameField; // up to 13 bytes, written as they stand and zero-padded
-    uint32_t size;
-    uint32_t offset;
-};
-
-// Assets, then the entries backwards (entry 0 directly before the count), then the count.
-std::string archiveBytes(const std::string& assets, const std::vector<RawEntry>& entries,
-                         int count) {
-    std::string out = assets;
-    for (size_t i = entries.size(); i-- > 0;) {
-        std::string e = entries[i].nameField;
-        e.resize(13, '\0');
-        for (int k = 0; k < 4; ++k)
-            e += char(entries[i].size >> (8 * k));
-        for (int k = 0; k < 4; ++k)
-            e += char(entries[i].offset >> (8 * k));
-        out += e;
-    }
-    out += char(count & 0xff);
-    out += char(count >> 8);
-    return out;
-}
-
-std::string writeArchive(const char* name, const std::string& bytes) {
-    // Named per process: ctest runs the tests of this file in parallel processes.
-    const fs::path p = fs::path(::testing::TempDir()) / (std::to_string(getpid()) + "_" + name);
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
-}
 
 TEST(DataSource, FindsNamesIgnoringCaseNearestTheEndFirst) {
     const std::vector<RawEntry> entries = {

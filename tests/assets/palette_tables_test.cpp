@@ -105,12 +105,41 @@ TEST(CollectColours, AddsWeightsAndNewColours) {
     uint8_t colours[3 * 16] = {1, 2, 3, 20, 20, 20};
     int32_t weights[16] = {4, 10};
     int32_t count = 2;
-    collectColours(palette.data(), pixels.data(), uint32_t(pixels.size()), colours, weights, count);
+    collectColours(palette.data(), pixels.data(), uint32_t(pixels.size()), colours, weights, count,
+                   16);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(weights[0], 4);
     EXPECT_EQ(weights[1], 10 + 256 + 3);
     EXPECT_EQ(weights[2], 2);
     EXPECT_EQ(Bytes(colours + 6, colours + 9), (Bytes{30, 31, 32}));
+}
+
+// A list with room for three: a known colour still adds to its weight, new ones count towards
+// their nearest colour in the list, and nothing is written past the room (the guard entries
+// stay as they were).
+TEST(CollectColours, NewColoursBeyondTheRoomCountTowardsTheirNearest) {
+    Bytes palette(768, 0);
+    const uint8_t entries[6][3] = {{10, 10, 10}, {40, 0, 0},  {0, 40, 0},  // the list's three
+                                   {38, 2, 0},   {12, 9, 10}, {40, 0, 0}}; // two new, one known
+    Bytes pixels;
+    for (int i = 0; i < 6; ++i) {
+        std::copy(entries[i], entries[i] + 3, palette.begin() + 3 * i);
+        pixels.insert(pixels.end(), size_t(i + 1), uint8_t(i));
+    }
+    uint8_t colours[3 * 5];
+    std::fill(std::begin(colours), std::end(colours), 0xEE);
+    int32_t weights[5] = {0, 0, 0, -7, -7};
+    int32_t count = 0;
+    collectColours(palette.data(), pixels.data(), uint32_t(pixels.size()), colours, weights, count,
+                   3);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Bytes(colours, colours + 9), (Bytes{10, 10, 10, 40, 0, 0, 0, 40, 0}));
+    EXPECT_EQ(weights[0], 1 + 5);     // (12, 9, 10) is nearest to (10, 10, 10)
+    EXPECT_EQ(weights[1], 2 + 4 + 6); // (38, 2, 0) nearest to (40, 0, 0), which comes again
+    EXPECT_EQ(weights[2], 3);
+    EXPECT_EQ(Bytes(colours + 9, colours + 15), Bytes(6, 0xEE));
+    EXPECT_EQ(weights[3], -7);
+    EXPECT_EQ(weights[4], -7);
 }
 
 // 256 distinct colours: element k is (k % 64, 16 x (k / 64), 0).

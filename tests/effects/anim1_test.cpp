@@ -26,7 +26,9 @@ TEST(Anim1Palettes, BrightenShadeAndNegate) {
         EXPECT_EQ(palette[3 * c.entry], c.r) << c.entry;
         EXPECT_EQ(palette[3 * c.entry + 1], c.g) << c.entry;
         EXPECT_EQ(palette[3 * c.entry + 2], c.b) << c.entry;
-        if (c.entry != 0) EXPECT_EQ(inverse[3 * c.entry], 63 - c.r) << c.entry;
+        if (c.entry != 0) {
+            EXPECT_EQ(inverse[3 * c.entry], 63 - c.r) << c.entry;
+        }
     }
     EXPECT_EQ(inverse[0], 0);
     EXPECT_EQ(source[3 * 65], 28); // brightened in place
@@ -171,7 +173,9 @@ TEST_F(Anim1Scene, ShotRendersBeforeItMovesTheCamera) {
             const HitRecord& a = scene.records[x + 320 * y];
             const HitRecord& b = expected[size_t(x + 320 * y)];
             ASSERT_EQ(a.written, b.written) << x << "," << y;
-            if (a.written) ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << x << "," << y;
+            if (a.written) {
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << x << "," << y;
+            }
         }
     const Vector3 p = evalVector(&scene.cameraPosition, 900, TrackMode::Repeat);
     EXPECT_EQ(scene.camera.position.x, p.x);
@@ -229,8 +233,9 @@ TEST_F(Anim1Scene, MosaicDrawsEightViewsOnePerFrame) {
         // Only the view's own 80 x 86 block changes.
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x)
-                if (y < row || y > row + 85 || x < column || x >= column + 80)
+                if (y < row || y > row + 85 || x < column || x >= column + 80) {
                     ASSERT_EQ(b[320 * y + x], before[size_t(320 * y + x)]) << k;
+                }
     }
     EXPECT_EQ(scene.columnStep, 1);
     EXPECT_EQ(scene.viewWidth, 80);

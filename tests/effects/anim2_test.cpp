@@ -136,7 +136,9 @@ TEST_F(Anim2Scene, ChangeOfSetAtSixHundred) {
     for (const auto& f : flags) {
         const TVisualize* o = scene.world.object(f.n);
         EXPECT_EQ(o->active, f.active) << f.n;
-        if (f.active) EXPECT_EQ(o->castsShadows, f.casts) << f.n;
+        if (f.active) {
+            EXPECT_EQ(o->castsShadows, f.casts) << f.n;
+        }
     }
     const TVisualize* floor = scene.world.object(scene.floorPlane);
     EXPECT_TRUE(floor->reflective);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,25 @@ TEST_F(PathFileSource, LooseFileShorterThanItsCountIsError17) {
     EXPECT_FATAL_OUTPUT(
         readPathKeys("Cyl1.a"),
         errorLine(" 17: Couldn't read file.", "Path Cyl1.a: 44 bytes hold no 9 keys of 14 bytes."));
+}
+
+// A NaN or an infinity in a key would make every value of the path's spline NaN.
+TEST_F(PathFileSource, KeyThatIsNotAFinitePointIsError17) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        RecordedKey bad;
+        const char* detail;
+    } cases[] = {
+        {{nan, 0, 0, 5}, "Path Ebcsg.a: key 1 is not a finite point."},
+        {{0, -inf, 0, 5}, "Path Ebcsg.a: key 1 is not a finite point."},
+        {{0, 0, inf, 5}, "Path Ebcsg.a: key 1 is not a finite point."},
+    };
+    for (const auto& c : cases) {
+        openArchive({{"Ebcsg.a", pathFile({kKeys[0], c.bad, kKeys[2]}, 16, 3)}});
+        EXPECT_FATAL_OUTPUT(readPathKeys("Ebcsg.a"),
+                            errorLine(" 17: Couldn't read file.", c.detail));
+    }
 }
 
 // Keys become position keys of the track with their values as they stand (no y/z exchange);

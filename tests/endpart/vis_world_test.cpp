@@ -68,6 +68,8 @@ class VisWorldTest : public testing::Test {
         if (wallIsMirror) world.makeReflective(wall);
     }
 
+    std::vector<std::unique_ptr<TVisualize>> owned_; // operands the world does not own
+
   private:
     VisSettings savedSettings_;
     RowOffsetTable savedRows_;
@@ -139,6 +141,41 @@ TEST_F(VisWorldTest, RenderStepFollowsMirrors) {
     VisWorld twoMirrors;
     buildMirrorWorld(twoMirrors, true);
     EXPECT_EQ(render(twoMirrors, 1)[4 * 8 + 2], 128 + 50);
+}
+
+// An object switched off stands between the mirror and the wall it reflects: the mirror shows
+// the wall. Spheres and the combined kinds do not check activity in their own intersect; the
+// mirror's search does. Switched on, the same object is what the mirror shows.
+TEST_F(VisWorldTest, MirrorSkipsSwitchedOffObjects) {
+    visSettings.ambient = 0.3f;
+    struct Case {
+        const char* kind;
+        bool difference;
+    };
+    for (const Case c : {Case{"sphere", false}, Case{"difference", true}}) {
+        SCOPED_TRACE(c.kind);
+        for (bool active : {false, true}) {
+            VisWorld world;
+            buildMirrorWorld(world, false);
+            // Pixel (2, 4)'s reflected ray runs from (-5, 0, 10) to (-9.77, 0, -10): it passes
+            // (-7.39, 0, 0), where the object stands; the primary ray passes it 6.6 away.
+            auto* ball = new VisSphere({-7.4f, 0, 0}, 1.5f, true, false);
+            auto* cut = new VisSphere({-7.4f, 50, 0}, 1.0f, false, false);
+            owned_.emplace_back(ball);
+            owned_.emplace_back(cut);
+            const int n = c.difference ? world.addDifference(ball, cut)
+                                       : world.addSphere({-7.4f, 0, 0}, 1.5f, true, false);
+            world.setBaseColour(n, 64);
+            world.setFlags(n, 0, active ? 1 : 0);
+            const int pixel = render(world, 10)[4 * 8 + 2];
+            if (active) {
+                EXPECT_GE(pixel, 64);
+                EXPECT_LT(pixel, 128);
+            } else {
+                EXPECT_EQ(pixel, 128 + 50); // the wall, as without the object
+            }
+        }
+    }
 }
 
 TEST_F(VisWorldTest, MirrorIntoEmptySpaceIsShadowedWithTheColourItHeld) {

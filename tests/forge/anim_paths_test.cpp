@@ -45,10 +45,11 @@ TEST(AnimPaths, Anim1CameraKeepsClearOfTheRoom) {
         EXPECT_LT(std::fmax(std::fabs(c.x), std::fabs(c.z)), 400.0f - 50.0f) << f;
         EXPECT_GT(c.y, -20.0f + 40.0f) << f;
         EXPECT_GT(across(c.x, c.z), 15.0f + 30.0f) << "centre post at " << f;
-        if (f < 5300) // the pillars stand until the rods come
+        if (f < 5300) { // the pillars stand until the rods come
             for (float px : {-100.0f, 100.0f})
                 for (float pz : {-100.0f, 100.0f})
                     EXPECT_GT(across(c.x - px, c.z - pz), 20.0f + 30.0f) << "pillar at " << f;
+        }
         if (f >= 4000 && f < 5300) { // the small ball flies along z through the bead
             const Vec3 hole = p.at("Csg1.a", f);
             EXPECT_GT(across(c.x - hole.x, c.y - hole.y), 10.0f + 40.0f) << f;

@@ -1,6 +1,8 @@
 // The archive check against the manifest: what is missing, what is malformed, what is still
 // to come.
 #include "forge/check.h"
+
+#include "assets/fixed_assets.h"
 #include "forge/common/output.h"
 #include "forge/fonts/fonts.h"
 #include "forge/models/models.h"
@@ -156,5 +158,15 @@ TEST(Manifest, NamesFitTheArchiveAndNoAssetIsListedTwice) {
             EXPECT_GT(e.width, 0) << e.name;
             EXPECT_GT(e.height, 0) << e.name;
         }
+    }
+}
+
+// The sizes the show and velmora-pack verify hold palettes and tables to are the manifest's.
+TEST(Manifest, PalettesAndTablesHaveTheShowsFixedSizes) {
+    for (const ManifestEntry& e : manifest()) {
+        const uint32_t size = e.kind == AssetKind::Palette ? 768u
+                              : e.kind == AssetKind::Table ? 65536u
+                                                           : 0u;
+        EXPECT_EQ(fixedAssetSize(e.name), size) << e.name;
     }
 }

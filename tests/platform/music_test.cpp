@@ -79,14 +79,21 @@ TEST(Music, MissingOrUnreadableModuleEndsWithError38) {
     const Case cases[] = {
         {"missing", {}, " \xE2\x96\xA0 ERROR  38: MIDAS Error. File not found: velmora.s3m.\n"},
         {"garbage", std::vector<uint8_t>(500, 0x41),
-         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m.\n"},
+         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m (error loading file).\n"},
         // Refused by the sync scan before the library sees them, in linear time.
         {"pointers-sharing-data", hostileModule(65535, true, 10000),
-         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m.\n"},
+         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m (damaged patterns).\n"},
         {"rows-without-an-end", hostileModule(1, false, 300000),
-         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m.\n"},
+         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m (damaged patterns).\n"},
         {"many-patterns", hostileModule(60000, false, 330000),
-         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m.\n"},
+         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Not a module: velmora.s3m (damaged patterns).\n"},
+        // A module the show would wait on for ever: a scene that ends only on the music's
+        // event would never end.
+        {"no-sync-cells", syncTestFile({}),
+         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Missing sync events 152 (Anim1), 153 (Foc, Group, "
+         "Anim2): velmora.s3m.\n"},
+        {"no-152", syncTestFile({{0, 0, 0, 153}, {1, 4, 1, 1}}),
+         " \xE2\x96\xA0 ERROR  38: MIDAS Error. Missing sync events 152 (Anim1): velmora.s3m.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +126,10 @@ TEST(Music, LoadReportsAMissingOrUnreadableModule) {
     const Case cases[] = {
         {"missing", false, {}, "File not found: velmora.s3m."},
         {"directory", true, {}, "File not found: velmora.s3m."},
-        {"garbage", false, std::vector<uint8_t>(500, 0x41), "Not a module: velmora.s3m."},
+        {"garbage", false, std::vector<uint8_t>(500, 0x41),
+         "Not a module: velmora.s3m (error loading file)."},
+        {"damaged", false, hostileModule(1, false, 300),
+         "Not a module: velmora.s3m (damaged patterns)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +219,26 @@ TEST(Music, HeadlessEventsFireAtTheVirtualTimesOfTheirRows) {
     HeadlessRun again = playHeadless(dir, 17000);
     EXPECT_EQ(again.events, run.events);
     EXPECT_TRUE(again.wav == run.wav);
+    fs::remove_all(dir);
+}
+
+// The song is over when its last row has been heard: 128 rows of 120 ms, then it loops back.
+TEST(Music, PlayedThroughOnceTheSongsEndIsHeard) {
+    fs::path dir = freshDirectory("through");
+    writeFile(dir / "velmora.s3m", syncTestFile(kMarks));
+    useVirtualTime(true);
+    musicStartup();
+    std::string failure;
+    ASSERT_TRUE(musicLoad(dir.string(), "velmora.s3m", failure)) << failure;
+    EXPECT_EQ(musicSyncNumbers(), (std::vector<uint8_t>{1, 2, 3, 152, 153}));
+    musicPlay(recordSync);
+    advanceVirtualTime(15340);
+    EXPECT_FALSE(musicPlayedThrough());
+    advanceVirtualTime(40);
+    EXPECT_TRUE(musicPlayedThrough());
+    musicStop();
+    EXPECT_FALSE(musicPlayedThrough()); // a new play starts afresh
+    useVirtualTime(false);
     fs::remove_all(dir);
 }
 

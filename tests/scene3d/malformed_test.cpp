@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -106,6 +107,16 @@ TEST(Scene3DMalformedDeathTest, EveryFaultEndsInErrorThirtyFour) {
         {"parameters beyond the chunk",
          withPositionKeys(trackKeys(PositionKeys, {{0, 0x1F, {}, {1, 2, 3}}})), Read::Position,
          "Key 0 of the position track runs past its chunk (Object \"Tri\")."},
+        // A NaN or an infinity would spread through the spline.
+        {"position that is not finite",
+         withPositionKeys(
+             trackKeys(PositionKeys, {{0, 0, {}, {1, 2, 3}}, {9, 0, {}, {1, std::nanf(""), 3}}})),
+         Read::Position,
+         "Key 1 of the position track holds a number that is not finite (Object \"Tri\")."},
+        {"tension that is not finite",
+         withPositionKeys(trackKeys(PositionKeys, {{0, 0x01, {-HUGE_VALF}, {1, 2, 3}}})),
+         Read::Position,
+         "Key 0 of the position track holds a number that is not finite (Object \"Tri\")."},
         {"name without terminator", chunk(Main, {chunk(ObjectBlock, {Bytes3ds{'T', 'r', 'i'}})}),
          Read::Nothing, "Object name without terminator at byte 12."},
         {"frames cut short", chunk(Main, {chunk(KeyframerData, {chunk(Frames, {u32le(0)})})}),

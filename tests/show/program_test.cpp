@@ -233,3 +233,24 @@ TEST(Program, WithoutADisplayItNamesHeadlessAndLoadsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Development mode on a directory that does not exist: the first scene's precalc cannot open
+// its first asset. The numbered error starts a line of its own, not the end of the
+// "PreCalculating" text.
+TEST(Program, MissingDevelopmentDirectoryErrorStartsItsOwnLine) {
+    const fs::path missing =
+        fs::temp_directory_path() / ("velmora_no_such_dir_" + std::to_string(getpid()));
+    RunResult r =
+        run("--headless --resolution 320 --data " + dataDirectory() + " --dev " + missing.string());
+    EXPECT_EQ(r.status, 1);
+    const std::string error =
+        " \xE2\x96\xA0 ERROR  14: Unable to open file. File: " + missing.string() + "/";
+    const size_t at = r.output.find(error);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_TRUE(at == 0 || r.output[at - 1] == '\n') << r.output;
+    EXPECT_NE(r.output.find("PreCalculating"), std::string::npos) << r.output;
+}
+
+} // namespace

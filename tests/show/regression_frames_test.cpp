@@ -57,7 +57,7 @@ std::vector<Moment> readTable(std::vector<std::string>& header) {
         std::istringstream fields(line);
         Moment m;
         fields >> m.part >> m.ms >> m.expect;
-        if (m.expect.empty()) m.expect = "-";
+        if (m.expect.empty()) m.expect.push_back('-'); // "-": not recorded yet
         moments.push_back(m);
     }
     return moments;

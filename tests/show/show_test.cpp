@@ -5,7 +5,10 @@
 
 #include "assets/files.h"
 #include "assets/palette.h"
+#include "platform/music.h"
+#include "platform/sync_module.h"
 #include "platform/ticks.h"
+#include "show/sync.h"
 #include "support/empty_archive.h"
 #include "support/headless.h"
 
@@ -13,7 +16,10 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -155,6 +161,49 @@ TEST_F(ShowTest, QuitSkipsEveryLaterSceneButAllTwelveAreDestroyed) {
     EXPECT_EQ(sceneIndex, 4);
     destroyScenes(cast);
     EXPECT_EQ(logOf("release").size(), 12u);
+}
+
+// A module whose end events lie in a pattern it never plays: the scenes that wait for the
+// music's event end once the song has been heard to its end (15.36 s: 128 rows of 120 ms);
+// the scenes that end themselves run as ever. Headless, on virtual time.
+TEST_F(ShowTest, ScenesWaitingForTheMusicEndOnceItHasPlayedThrough) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velmora-through-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    forge::S3mModule module = syncTestModule({});
+    module.patterns.push_back(module.patterns[0]); // pattern 2: in no order
+    module.patterns[2].cells[5][0].command = forge::s3mCommand('W');
+    module.patterns[2].cells[5][0].info = 153;
+    module.patterns[2].cells[9][0].command = forge::s3mCommand('W');
+    module.patterns[2].cells[9][0].info = 152;
+    const std::vector<uint8_t> bytes = forge::writeS3m(module);
+    std::ofstream(dir / "velmora.s3m", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    HeadlessDisplay display(320, 200);
+    musicStartup();
+    std::string failure;
+    ASSERT_TRUE(musicLoad(dir.string(), "velmora.s3m", failure)) << failure;
+    EXPECT_EQ(missingEndEvents(musicSyncNumbers()), ""); // the load check cannot tell
+    setupScenes(cast);
+    for (int k = 0; k < kSceneCount; ++k)
+        if (SceneTable[k].end == SceneEnd::Music) scene(k).drawsToEnd = 1 << 30;
+    const uint32_t start = tickCount();
+    musicPlay(onSync);
+    sceneIndex = 0;
+    runScenes(cast);
+    const uint32_t took = tickCount() - start;
+    musicStop();
+    // Foc waited for the song's end, and no longer (the scenes before it take a few
+    // presentations of 1/60 s each).
+    EXPECT_GE(took, 15360u);
+    EXPECT_LT(took, 15360u + 500u);
+    for (int k : {6, 7, 11})
+        EXPECT_EQ(scene(k).draws, 0) << kNames[k]; // ended at once: the song was over
+    EXPECT_EQ(scene(5).draws, 2);                  // TunnelMo ended itself
+    EXPECT_EQ(sceneIndex, kSceneCount);
+    destroyScenes(cast);
+    std::filesystem::remove_all(dir);
 }
 
 // The first and the last presented frame and their count, kept by a frame writer that writes

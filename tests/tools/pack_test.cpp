@@ -197,6 +197,10 @@ TEST_F(PackTool, VerifyAndExtractRefuseDamagedArchives) {
         {"path name", archiveOf(assets, {{"../x", 4, 0}}), "not a usable file name"},
         {"path file", archiveOf(assets, {{"p.a", 4, 0}}), "16-byte keys"},
         {"empty path file", archiveOf(assets, {{"q.gif", 4, 0}, {"p.a", 0, 4}}), "16-byte keys"},
+        // Palettes and tables have one size: another would give the show the wrong bytes.
+        {"short palette", archiveOf(assets, {{"pal01.cat", 4, 0}}), "reads it as 768 bytes"},
+        {"long palette", archiveOf(Bytes(800, 1), {{"COL1.MAP", 800, 0}}), "reads it as 768 bytes"},
+        {"short table", archiveOf(assets, {{"taula01.sal", 4, 0}}), "reads it as 65536 bytes"},
         {"count", Bytes{9, 0}, "claims 9 entries"},
         {"one byte", Bytes{0}, "too short"},
     };

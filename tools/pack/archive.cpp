@@ -4,6 +4,8 @@
 
 #include "pack/path_keys.h"
 
+#include "assets/fixed_assets.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -245,6 +247,12 @@ bool verifyArchive(const std::string& archivePath, ArchiveIndex& index, std::str
         }
         if (!seen.insert(upperName(e.name)).second) {
             error = where + " repeats an earlier name (ignoring case)";
+            return false;
+        }
+        // A palette or table of another size: the show would read the wrong bytes.
+        if (const uint32_t fixed = fixedAssetSize(e.name); fixed != 0 && e.size != fixed) {
+            error = where + " holds " + std::to_string(e.size) + " bytes; the show reads it as " +
+                    std::to_string(fixed) + " bytes";
             return false;
         }
     }

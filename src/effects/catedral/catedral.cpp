@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "assets/fixed_assets.h"
 #include "assets/palette.h"
 #include "core/loading_bar.h"
 #include "core/random.h"
@@ -482,7 +483,7 @@ int32_t collectTexturedMeshes(Scene3D& model, MeshObject* meshes, int32_t capaci
 }
 
 void Catedral::load() {
-    palette = readPalette(dataSource.pathFor(kPaletteFile), dataSource.offsetOf(kPaletteFile));
+    palette = readPaletteAsset(kPaletteFile);
     model.loadFile(dataSource.pathFor(kModelFile), dataSource.offsetOf(kModelFile),
                    dataSource.sizeOf(kModelFile));
     loadModelTextures(model, bitmaps, palette);

@@ -57,7 +57,8 @@ void reduceModelPalette(const Scene3D& model, int32_t listSize, uint8_t* out) {
     int32_t colourCount = 0;
     for (int32_t g = 0; g < count; ++g) {
         BitMap* b = loadGroupPicture(model, g);
-        if (b) collectColours(b->palette, b->pixels, b->size, colours, weights, colourCount);
+        if (b)
+            collectColours(b->palette, b->pixels, b->size, colours, weights, colourCount, capacity);
         freeBitMap(b);
     }
     reducePalette(colours, weights, out, colourCount);

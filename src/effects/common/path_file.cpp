@@ -4,6 +4,7 @@
 #include "assets/files.h"
 #include "scene3d/track.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -67,6 +68,14 @@ std::vector<RecordedKey> readPathKeys(const char* name) {
                           name, unsigned(size), unsigned(u16At(bytes.data())), unsigned(keyBytes));
         fatalError(17, detail);
     }
+    // A key that is not a finite point would make every value of the spline NaN.
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (!std::isfinite(keys[k].x) || !std::isfinite(keys[k].y) || !std::isfinite(keys[k].z)) {
+            char detail[160];
+            std::snprintf(detail, sizeof detail, "Path %s: key %u is not a finite point.", name,
+                          unsigned(k));
+            fatalError(17, detail);
+        }
     return keys;
 }
 

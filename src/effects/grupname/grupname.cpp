@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "assets/fixed_assets.h"
 #include "assets/font.h"
 #include "assets/gif.h"
 #include "assets/palette.h"
@@ -91,7 +92,7 @@ void GrupName::load() {
     palette = static_cast<uint8_t*>(allocBlock(1, kPaletteBytes));
     std::memcpy(palette, bitmaps[Gn01]->palette, kPaletteBytes);
     std::snprintf(nameBuffer, sizeof nameBuffer, "%s", MixTableName);
-    buffers[kMixTable] = readTable(dataSource.pathFor(nameBuffer), dataSource.offsetOf(nameBuffer));
+    buffers[kMixTable] = readTableAsset(nameBuffer);
     font = loadFont(dataSource.pathFor("font1.gif"), dataSource.offsetOf("font1.gif"));
     bindLayers();
 }

@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "assets/fixed_assets.h"
 #include "assets/gif.h"
 #include "assets/palette.h"
 #include "assets/palette_tables.h"
@@ -181,15 +182,18 @@ int Sala::loadPictures() {
 void Sala::precalc() {
     auto* pal = static_cast<uint8_t*>(allocBlock(1, 768));
     buffers[kOverlay] = static_cast<uint8_t*>(allocBlock(1, 65536));
-    std::vector<uint8_t> colours(6400 * 3);
-    std::vector<int32_t> weights(6400);
+    // Room for 6400 colours; up to 34 pictures of 256 could offer more: those that find the
+    // list full count towards their nearest colour in it.
+    constexpr int32_t kRoom = 6400;
+    std::vector<uint8_t> colours(kRoom * 3);
+    std::vector<int32_t> weights(kRoom);
     int32_t colourCount = 0;
 
     const int n = loadPictures();
     for (int g = 0; g < n + 2; ++g)
         if (const BitMap* b = bitmaps[g])
             collectColours(b->palette, b->pixels, b->size, colours.data(), weights.data(),
-                           colourCount);
+                           colourCount, kRoom);
     reducePalette(colours.data(), weights.data(), pal, colourCount);
 
     buildOverlayTable(pal, buffers[kOverlay], 0);
@@ -217,12 +221,10 @@ void Sala::load() {
         startSpark(sparks[i], i);
     sparkCount = 0;
 
-    palette = readPalette(dataSource.pathFor(OutputNames[0]), dataSource.offsetOf(OutputNames[0]));
-    buffers[kOverlay] =
-        readTable(dataSource.pathFor(OutputNames[1]), dataSource.offsetOf(OutputNames[1]));
-    buffers[kMix] =
-        readTable(dataSource.pathFor(OutputNames[2]), dataSource.offsetOf(OutputNames[2]));
-    fogTable = readTable(dataSource.pathFor(OutputNames[3]), dataSource.offsetOf(OutputNames[3]));
+    palette = readPaletteAsset(OutputNames[0]);
+    buffers[kOverlay] = readTableAsset(OutputNames[1]);
+    buffers[kMix] = readTableAsset(OutputNames[2]);
+    fogTable = readTableAsset(OutputNames[3]);
 
     const int n = loadPictures();
     for (int g = 0; g < n + 2; ++g)

@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "assets/fixed_assets.h"
 #include "assets/palette.h"
 #include "assets/palette_tables.h"
 #include "effects/common/model_textures.h"
@@ -60,9 +61,8 @@ Matrix34 meshViewMatrix(const Matrix34& camera, const MeshObject& mesh, int32_t 
 }
 
 void TunnelMo::load() {
-    palette = readPalette(dataSource.pathFor(kPaletteFile), dataSource.offsetOf(kPaletteFile));
-    buffers[kMixTable] =
-        readTable(dataSource.pathFor(kMixTableFile), dataSource.offsetOf(kMixTableFile));
+    palette = readPaletteAsset(kPaletteFile);
+    buffers[kMixTable] = readTableAsset(kMixTableFile);
     loadModel(model);
     loadModelTextures(model, bitmaps, palette);
     cameraPosition = model.readTrack("Camera01", TrackType::Position);

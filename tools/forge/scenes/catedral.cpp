@@ -262,7 +262,9 @@ const std::vector<CameraShot> kFlight = {
 };
 
 // Each lamp floats in front of the camera's view (a little ahead in time): `distance` along
-// the view, `across` to its right, `rise` above it, drifting round that place.
+// the view, `across` to its right, `rise` above it, drifting round that place. Made kScale
+// times larger with the church, a lamp lights the pillars, walls and vaults near it and leaves
+// the rest dark: 35% to 85% of most pictures.
 struct Lamp {
     float distance, across, rise;
 };
@@ -290,8 +292,8 @@ std::vector<ModelLight> lamps(const ModelCamera& camera) {
             // Nearer along the view while the place lies outside the church: the lamp stays in
             // sight instead of sliding along a wall.
             auto placeAt = [&](float d) { // the offsets shrink with the distance: in view
-                const float k = d / lamp.distance;
-                return eye + view * d + (right * lamp.across + up * lamp.rise + wobble) * k;
+                const float shrink = d / lamp.distance;
+                return eye + view * d + (right * lamp.across + up * lamp.rise + wobble) * shrink;
             };
             auto inside = [](Vec3 q) {
                 return std::fabs(q.x) < kOuter - 12 && q.z > 12 && q.z < kBay * kBays + 30;
@@ -311,6 +313,33 @@ std::vector<ModelLight> lamps(const ModelCamera& camera) {
     return out;
 }
 
+// Everything (architecture, flight and lamps) is planned in the units above and then made
+// kScale times larger: the lamps' reach is fixed by the scene (63.75 units per unit of a
+// lamp's size), so the larger the church, the smaller their pools of light in it.
+constexpr float kScale = 2.5f;
+
+void scaleModel(Model& model, float s) {
+    for (ModelMesh& m : model.meshes) {
+        for (Vec3& v : m.vertices)
+            v = v * s;
+        m.origin = m.origin * s;
+        m.pivot = m.pivot * s;
+    }
+    for (ModelCamera& c : model.cameras) {
+        c.position = c.position * s;
+        c.target = c.target * s;
+        for (VectorKey& k : c.positionKeys)
+            k.value = k.value * s;
+        for (VectorKey& k : c.targetKeys)
+            k.value = k.value * s;
+    }
+    for (ModelLight& l : model.lights) {
+        l.position = l.position * s;
+        for (VectorKey& k : l.positionKeys)
+            k.value = k.value * s;
+    }
+}
+
 } // namespace
 
 Model catedralModel() {
@@ -324,6 +353,7 @@ Model catedralModel() {
     model.meshes.push_back(altar(k));
     model.cameras.push_back(cameraThrough("Camera01", kFlight));
     model.lights = lamps(model.cameras.back());
+    scaleModel(model, kScale);
     return model;
 }
 

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# While the start-up question is open (a real message box under a virtual X server), Ctrl+C
+# (SIGINT) and SIGTERM end the show within a moment. Skips (77) without Xvfb or xdotool.
+set -u
+set -m # background jobs keep SIGINT as a terminal's Ctrl+C would deliver it
+velmora="$1"
+data="$2"
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+if [ ! -f "$data/velmora.dat" ] || [ ! -f "$data/velmora.s3m" ]; then
+  echo "SKIP: the forged data is not built in $data"
+  exit 77
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+show_pid=""
+trap 'kill $xvfb_pid 2>/dev/null; [ -n "$show_pid" ] && kill -KILL $show_pid 2>/dev/null; rm -rf "$work"' EXIT
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+export DISPLAY=$display SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+alive() {
+  local state
+  state=$(ps -o stat= -p "$show_pid" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "${state:0:1}" != Z ]
+}
+
+for signal in INT TERM; do
+  "$velmora" --mute --data "$data" >"$work/out.log" 2>&1 &
+  show_pid=$!
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name 'Velmora' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 0.5
+  if ! alive; then
+    echo "the show ended before the question was answered:"
+    cat "$work/out.log"
+    exit 1
+  fi
+  kill -"$signal" "$show_pid"
+  for _ in $(seq 30); do
+    alive || break
+    sleep 0.1
+  done
+  if alive; then
+    echo "SIG$signal did not end the show while the question was open"
+    exit 1
+  fi
+  wait "$show_pid" 2>/dev/null
+  echo "SIG$signal ended the show at the question"
+  show_pid=""
+done
