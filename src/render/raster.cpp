@@ -19,6 +19,7 @@
 #include "render/raster_setup.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 RasterState rasterState;
@@ -509,6 +510,10 @@ VELMORA_AVX512 void flat64(const ScreenVertex& a, const ScreenVertex& b, const S
 #undef VELMORA_AVX512
 
 bool wideFlatStoresAvailable() {
+    // VELMORA_NO_AVX512 (set and not "0") takes the 16-byte form as a processor without AVX-512
+    // would: a way to measure that kind of machine on this one. Read once, at start-up.
+    if (const char* off = std::getenv("VELMORA_NO_AVX512"); off && *off && std::strcmp(off, "0"))
+        return false;
     __builtin_cpu_init(); // this runs among the constructors
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");

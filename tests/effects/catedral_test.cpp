@@ -38,6 +38,73 @@ TEST(CatedralPulse, EventBeforeFrame50WaitsForIt) {
     EXPECT_EQ(pulse.length, 24);
 }
 
+// Event 7 heard at clock 50.3: the level is 2e/d up and 2 - 2(e - d)/d down, with e the whole
+// frames since the start (trunc(t - 50.3)) and d = 7, levels that sevenths do not make even.
+TEST(CatedralPulse, UnevenLengthAndWholeFramesElapsed) {
+    std::atomic<int32_t> syncEvent{7};
+    CatedralPulse pulse;
+    const struct {
+        float t;
+        int32_t elapsed;
+        float level;
+    } cases[] = {{50.3f, 0, 0},          {53.2f, 2, 4.0f / 7},  {54.8f, 4, 8.0f / 7},
+                 {57.29f, 6, 12.0f / 7}, {57.5f, 7, 2},         {59.6f, 9, 2 - 4.0f / 7},
+                 {63.1f, 12, 2 - 10.0f / 7}, {64.5f, 0, 0}};
+    for (const auto& c : cases) {
+        pulse.update(c.t, syncEvent);
+        EXPECT_EQ(pulse.elapsed, c.elapsed) << "t = " << c.t;
+        EXPECT_FLOAT_EQ(pulse.level, c.level) << "t = " << c.t;
+    }
+    EXPECT_EQ(pulse.active, 0);
+}
+
+// The flicker angle is trunc((draw mod 360) x t) degrees; the size is sin(angle) x 0.5 + 3, whose
+// period is 360 degrees: draws 90 and 450 agree, as do angles 90 and 450.
+TEST(CatedralLights, FlickerSizeFromTheDrawAndTheClock) {
+    const double rad = 3.14159265358979 / 180;
+    const struct {
+        int32_t draw;
+        float t;
+        double angle; // degrees
+    } cases[] = {{90, 1, 90},    {450, 1, 90},     {270, 1, 270}, {90, 5, 450},
+                 {100, 0.955f, 95}, {359, 2.5f, 897}, {0, 700, 0},  {123, 0.5f, 61}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(flickerSize(c.draw, c.t), std::sin(c.angle * rad) * 0.5 + 3, 5e-6)
+            << c.draw << " at " << c.t;
+    EXPECT_NEAR(flickerSize(90, 1), 3.5f, 1e-6f);
+    EXPECT_NEAR(flickerSize(270, 1), 2.5f, 1e-6f);
+}
+
+// Row i, column j: the nearest colour to trunc((P_j - G) i/192 + G) per component. Greys 0, 15,
+// 20, 24, 25, 30, 40 and 63 among green entries: row 0 is black, row 192 keeps every colour,
+// row 96 halves 63 to 31 (nearest 30), row 76 takes 63 to 24.94 and truncates to 24 (not 25),
+// row 255 brightens 30 to 39 (nearest 40) and 63 past the palette's top.
+TEST(CatedralGlow, ColourTableRows) {
+    std::vector<uint8_t> palette(768, 0);
+    const uint8_t greys[] = {0, 63, 30, 40, 20, 15, 24, 25};
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t g = i < 8 ? greys[i] : 0;
+        palette[3 * i] = i < 8 ? g : 0;
+        palette[3 * i + 1] = i < 8 ? g : 63;
+        palette[3 * i + 2] = i < 8 ? g : 0;
+    }
+    const uint8_t black[3] = {0, 0, 0};
+    GlowData glow;
+    glow.buildTable(palette.data(), black);
+    auto at = [&](int row, int column) { return glow.table[size_t(row * 256 + column)]; };
+    const struct {
+        int row, column, entry;
+    } cases[] = {{0, 1, 0},  {0, 3, 0},  {192, 1, 1}, {192, 2, 2}, {192, 7, 7}, {96, 1, 2},
+                 {96, 3, 4}, {96, 2, 5}, {76, 1, 6},  {255, 2, 3}, {255, 1, 1}, {1, 1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(at(c.row, c.column), c.entry) << c.row << " " << c.column;
+    // A glow colour other than black: level 0 fades every colour to it.
+    const uint8_t grey[3] = {20, 20, 20};
+    glow.buildTable(palette.data(), grey);
+    EXPECT_EQ(at(0, 1), 4);
+    EXPECT_EQ(at(96, 1), 3); // (63 - 20) x 0.5 + 20 = 41.5, truncated 41: nearest 40
+}
+
 // Lamps 4, 5 and 7 jump when the growth ends; the others meet their pulse sizes.
 TEST(CatedralLights, SizesJumpBetweenFrames49And50) {
     float before[kCatedralLights], after[kCatedralLights];

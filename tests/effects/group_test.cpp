@@ -147,6 +147,47 @@ TEST(GroupParticles, SwirlMovesOnlyWhereTheAccelerationIsSmall) {
     }
 }
 
+// Attractors in three places: 0 at (110, 100) weight 20, 1 at (100, 130) weight 30, 2 at
+// (70, 60) weight -10. Each pulls by (dx, dy) x weight / d2; the particle moves when the squared
+// acceleration is below the d2 of attractor 2 (not of the nearest). At (100, 100): a = (2, 0) +
+// (0, 1) + (0.12, 0.16). At (108, 100) a is about (10, 0): above attractor 0's d2 of 4, below
+// attractor 2's 3044, so it moves. At (72, 60), 2 from attractor 2, a is about (5.4, 0.63): above
+// that d2 of 4, so it stays.
+TEST(GroupParticles, SwirlWithAttractorsInDifferentPlaces) {
+    Attractors a;
+    const float ax[3] = {110, 100, 70}, ay[3] = {100, 130, 60}, w[3] = {20, 30, -10};
+    for (int k = 0; k < 3; ++k)
+        a.x[k] = ax[k], a.y[k] = ay[k], a.weight[k] = w[k];
+    struct Case {
+        float x, y;
+        bool moves;
+    } cases[] = {{100, 100, true}, {108, 100, true}, {72, 60, false}};
+    for (const Case& c : cases) {
+        double accX = 0, accY = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double dx = ax[k] - c.x, dy = ay[k] - c.y;
+            accX += dx * w[k] / (dx * dx + dy * dy);
+            accY += dy * w[k] / (dx * dx + dy * dy);
+        }
+        Particle p{c.x, c.y, 0, 0, 1, -1};
+        swirlParticles(&p, 1, a);
+        if (c.moves) {
+            EXPECT_EQ(p.x, c.x + 1) << c.x;
+            EXPECT_EQ(p.y, c.y - 1) << c.x;
+            EXPECT_NEAR(p.vx, 0.9 + accX, 1e-4) << c.x;
+            EXPECT_NEAR(p.vy, -0.9 + accY, 1e-4) << c.x;
+        } else {
+            EXPECT_EQ(p.x, c.x);
+            EXPECT_EQ(p.vx, 1.0f);
+            EXPECT_EQ(p.vy, -1.0f);
+        }
+    }
+    Particle first{100, 100, 0, 0, 1, -1};
+    swirlParticles(&first, 1, a);
+    EXPECT_NEAR(first.vx, 0.9 + 2.12, 1e-5);
+    EXPECT_NEAR(first.vy, -0.9 + 1.16, 1e-5);
+}
+
 // 20 pixels a step on each axis; within 20 (inclusive) the particle lands on the target. A
 // particle 25 left moves 20 and then, 5 away, lands in the same step.
 TEST(GroupParticles, FlyAndSnap) {

@@ -2,12 +2,15 @@
 #include "assets/palette.h"
 #include "effects/sala/sala.h"
 #include "platform/ticks.h"
+#include "render/render_list.h"
+#include "scene3d/track.h"
 #include "support/random_guard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,4 +237,144 @@ TEST_F(SalaEnding, EventOneWavesTheBlendedPicture) {
     EXPECT_EQ(scene.wobbleActive, 0); // the frame at 500 ms is the last wave frame
     frameAt(1004.0f);
     EXPECT_EQ(std::memcmp(screen.data(), picture, 64000), 0);
+}
+
+// A spark whose height after an update is exactly the fountain's, 125, is not reborn: only a
+// height below 125 restarts it. At age 0 with vy 0 it stays at 125; at age 0.5 with vy 2.45 the
+// fall 9.8 x 0.25 cancels the rise; just below, it is reborn.
+TEST_F(SalaSparks, RebornOnlyBelowTheFountainNotAtIt) {
+    seedRandom(230);
+    struct Case {
+        float y, vy, age;
+        bool reborn;
+    } cases[] = {{125, 0, 0, false}, {125, 2.45f, 0.5f, false}, {124.99f, 0, 0, true},
+                 {125, 2.44f, 0.5f, true}};
+    for (const Case& c : cases) {
+        Spark s{3.5f, c.y, 4.5f, 1, c.vy, 1, c.age};
+        int32_t one = 1;
+        advanceSparks(&s, one);
+        EXPECT_EQ(s.age == 0.0f, c.reborn) << c.y << " " << c.vy << " " << c.age;
+        EXPECT_EQ(s.y, c.reborn ? 125.0f : c.y) << c.y << " " << c.vy;
+        if (!c.reborn) {
+            EXPECT_EQ(s.x, 3.5f + c.age); // moved by age x vx, not placed anew
+        }
+    }
+}
+
+// Every entry of the wave table W = (-3, 2, -2, 4, -5, 1, 2, -3, 4, 3, -1, 5): rows 1..24 at
+// levels 1 and 3 start (6 W[y mod 12]) / level pixels on, truncated towards zero.
+TEST(SalaWave, EveryWaveTableEntry) {
+    const int W[12] = {-3, 2, -2, 4, -5, 1, 2, -3, 4, 3, -1, 5};
+    std::vector<uint8_t> source(64000);
+    for (int i = 0; i < 64000; ++i)
+        source[size_t(i)] = uint8_t(i * 13 + i / 320 * 7);
+    for (int level : {1, 3}) {
+        std::vector<uint8_t> out(64000, 0);
+        wobbleCopy(source.data(), out.data(), level);
+        for (int y = 1; y <= 24; ++y) {
+            const int shift = 6 * W[y % 12] / level; // C++ division truncates towards zero
+            EXPECT_EQ(std::memcmp(&out[size_t(320 * y)], &source[size_t(320 * y + shift)], 320), 0)
+                << "level " << level << " row " << y;
+        }
+    }
+}
+
+// The hall with one triangle for a tower whose track runs from x 0 at frame 0 to x 50 at frame
+// 100, seen by a camera at the origin looking down +z (one key per camera track).
+struct SalaHall : ::testing::Test {
+    RandomStateGuard random;
+    std::unique_ptr<Sala> scene = std::make_unique<Sala>();
+    std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0);
+    uint8_t* savedScreen = ScreenBuffer8;
+    float savedClock = ShowClock;
+
+    static Track* oneKey(Vector3 value) {
+        auto* t = new Track;
+        TrackKey k;
+        k.value = value;
+        appendKey(*t, k);
+        return t;
+    }
+    void SetUp() override {
+        ScreenBuffer8 = screen.data();
+        createRenderList(1 << 20, 4096, 4096);
+        renderList.setFrustum(10, 1, 10000); // wide: the tower stays inside
+        Sala& s = *scene;
+        s.palette = static_cast<uint8_t*>(allocBlock(1, 768));
+        const std::vector<uint8_t> p = designedPalette();
+        std::memcpy(s.palette, p.data(), 768);
+        s.fogTable = static_cast<uint8_t*>(allocBlock(1, 65536));
+        for (int i = 0; i < 65536; ++i)
+            s.fogTable[i] = uint8_t(i);
+        s.buffers[0] = static_cast<uint8_t*>(allocBlock(1, 64000));
+        s.cameraPosition = oneKey({0, 0, 0});
+        s.cameraTarget = oneKey({0, 0, 5});
+        s.cameraRoll = oneKey({0, 0, 0});
+        s.target.initTarget(218.75f, 136.71875f, 160, 100, 320, 200, 1, 65536, s.buffers[0]);
+        s.target.allocDepth(64000);
+        s.target.bindTarget();
+        MeshObject& t = s.tower;
+        t.vertexCount = 3;
+        t.vertices = new Vertex[3]{{-1, -1, 10}, {1, -1, 10}, {0, 1, 10}};
+        t.faceCount = 1;
+        t.faces = new Face[1]{{0, 1, 2}};
+        allocFaceData(t, 28);
+        boundingBox(3, t.vertices, t.boxMin, t.boxMax);
+        t.positionTrack = new Track;
+        for (uint16_t frame : {0, 100}) {
+            TrackKey k;
+            k.frame = frame;
+            k.value = {frame / 2.0f, 0, 0};
+            appendKey(*t.positionTrack, k);
+        }
+        setUpVectorSpline(*t.positionTrack);
+    }
+    void TearDown() override {
+        destroy(*scene);
+        destroyRenderList();
+        ScreenBuffer8 = savedScreen;
+        ShowClock = savedClock;
+    }
+    // x of the tower's first corner in the frame's render list (camera space).
+    float towerX(float t) {
+        ShowClock = t;
+        scene->camera = identityMatrix();
+        renderList.beginFrame();
+        scene->buildFrameList();
+        for (int i = 0; i < renderList.faceCount(); ++i) {
+            const FaceRecord& r = *renderList.faces[i];
+            if ((r.attributes >> 16 & 0xFF) == ModePerspectiveDepth)
+                return static_cast<const TriangleRecord&>(r).v[0].x;
+        }
+        return NAN;
+    }
+};
+
+// The tower stops where its track ends: beyond the last key it holds it (a repeating track
+// would be back at frame 50).
+TEST_F(SalaHall, TowerHoldsItsLastKey) {
+    EXPECT_NEAR(towerX(60.0f), -1 + 30, 1e-4f);
+    EXPECT_NEAR(towerX(100.0f), -1 + 50, 1e-4f);
+    EXPECT_NEAR(towerX(150.0f), -1 + 50, 1e-4f);
+    EXPECT_NEAR(towerX(900.0f), -1 + 50, 1e-4f);
+}
+
+// Over the first 32 frames the display palette fades in from black: level t x 7.96875, each
+// component times level / 256, truncated (white 63 at t = 10 is 19, at t = 31.9 is 62; shown
+// times 4).
+TEST_F(SalaHall, FadeInFromBlackOverThe32FirstFrames) {
+    const struct {
+        float t;
+        uint32_t white;
+    } cases[] = {{0, 0}, {1, 0x040404}, {10, 0x4C4C4C}, {16, 0x7C7C7C}, {31.9f, 0xF8F8F8}};
+    for (const auto& c : cases) {
+        ShowClock = c.t;
+        scene->drawFrame();
+        EXPECT_EQ(DisplayPalette[1], c.white) << "t = " << c.t;
+    }
+    // From frame 32 on the hall leaves the display palette alone.
+    std::memset(DisplayPalette, 0, sizeof DisplayPalette);
+    ShowClock = 40;
+    scene->drawFrame();
+    EXPECT_EQ(DisplayPalette[1], 0u);
 }

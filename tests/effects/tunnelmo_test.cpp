@@ -1,12 +1,18 @@
 #include "effects/tunnelmo/tunnelmo.h"
 
+#include "assets/files.h"
+#include "core/scene.h"
+#include "render/render_target.h"
+
 #include "render/render_list.h"
 #include "scene3d/model_bytes.h"
 #include "scene3d/track.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace chunk3ds;
 
@@ -86,4 +92,79 @@ TEST_F(TunnelMoFrame, WaterOnlyFromFrame750) {
     EXPECT_EQ(waterFaces(), 0);
     scene->addFaces(750.0f);
     EXPECT_EQ(waterFaces(), 1);
+}
+
+namespace {
+Track* oneKeyTrack(Vector3 value) {
+    auto* t = new Track;
+    TrackKey k;
+    k.value = value;
+    appendKey(*t, k);
+    return t;
+}
+void setTriangles(MeshObject& m, std::initializer_list<Vertex> corners) {
+    m.release();
+    m.vertexCount = uint32_t(corners.size());
+    m.vertices = new Vertex[corners.size()];
+    std::copy(corners.begin(), corners.end(), m.vertices);
+    m.faceCount = m.vertexCount / 3;
+    m.faces = new Face[m.faceCount];
+    for (uint32_t f = 0; f < m.faceCount; ++f)
+        m.faces[f] = {uint16_t(3 * f), uint16_t(3 * f + 1), uint16_t(3 * f + 2)};
+    allocFaceData(m, 28); // u, v 0 and material 0 on every face
+    boundingBox(m.vertexCount, m.vertices, m.boxMin, m.boxMax);
+}
+} // namespace
+
+// A wall at depth 100 and two water triangles, one in front of it (depth 50, left of the
+// centre) and one behind it (depth 200); every texel is 10 and the mix table gives 99 for
+// (10, 10). In the depth phase the water is drawn last through the table where it is in front
+// only, and the depth buffer is cleared to 65536 / 2000 = 32.768 where nothing is drawn. The
+// painter's phase clears nothing.
+TEST_F(TunnelMoFrame, DepthPhaseLaysTheWaterOverThroughTheMixTable) {
+    std::vector<uint8_t> texture(65536, 10), table(65536, 0), screen(64000, 0);
+    table[10 * 256 + 10] = 99;
+    uint8_t* savedScreen = ScreenBuffer8;
+    const float savedClock = ShowClock;
+    ScreenBuffer8 = screen.data();
+    TunnelMo& s = *scene;
+    s.buffers[0] = static_cast<uint8_t*>(allocBlock(1, 64000));
+    s.target.initTarget(s.scaleX, s.scaleY, 160, 100, 320, 200, s.nearPlane, s.farPlane,
+                        s.buffers[0]);
+    s.target.allocDepth(64000);
+    s.target.setTexture(0, texture.data(), 256, 256, 264);
+    bindBlendTable(table.data());
+    s.target.bindTarget();
+    s.cameraPosition = oneKeyTrack({0, 0, 0});
+    s.cameraTarget = oneKeyTrack({0, 0, 5});
+    s.cameraRoll = oneKeyTrack({0, 0, 0});
+    setTriangles(s.meshes[0], {{-30, -30, 100}, {30, -30, 100}, {0, 30, 100}});
+    s.meshCount = 1;
+    setTriangles(s.water, {{-6, -4, 50}, {-2, -4, 50}, {-4, 2, 50}, {2, -4, 200}, {6, -4, 200},
+                           {4, 2, 200}});
+
+    ShowClock = 800;
+    s.drawFrame();
+    int mixed = 0, mixedRight = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (screen[size_t(y * 320 + x)] == 99) {
+                ++mixed;
+                mixedRight += x >= 160;
+            }
+    EXPECT_GT(mixed, 50);
+    EXPECT_EQ(mixedRight, 0); // the water behind the wall stays hidden
+    EXPECT_EQ(screen[100 * 320 + 165], 10); // the wall where the far water lies
+    EXPECT_FLOAT_EQ(s.target.depth[0], 32.768f);
+    EXPECT_FLOAT_EQ(s.target.depth[199 * 320 + 319], 32.768f);
+
+    s.target.depth[0] = 7.0f;
+    ShowClock = 700;
+    s.drawFrame();
+    EXPECT_EQ(s.target.depth[0], 7.0f);
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), uint8_t(99)), 0);
+
+    destroy(s);
+    ScreenBuffer8 = savedScreen;
+    ShowClock = savedClock;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -151,6 +152,107 @@ TEST_F(EndPartTest, PicturesFollowTheGeneratorAndFillTheWindow) {
         else
             EXPECT_EQ(unwritten, 0);
     }
+}
+
+// The base colour an object reports: combined objects pass it to their first operand.
+int baseOf(const TVisualize& o) {
+    if (const auto* c = dynamic_cast<const VisCombined*>(&o)) return baseOf(*c->a);
+    return o.material.baseColour;
+}
+
+// What an object is, as a word: its kind (S sphere, X, Y, Z cylinders, P plane, D difference,
+// I intersection), its base colour, then m for a mirror (factor -2), r for another reflection
+// factor, w for wavy.
+std::string describe(const TVisualize& o) {
+    std::string kind = dynamic_cast<const VisSphere*>(&o)         ? "S"
+                       : dynamic_cast<const VisCylinderX*>(&o)    ? "X"
+                       : dynamic_cast<const VisCylinderY*>(&o)    ? "Y"
+                       : dynamic_cast<const VisCylinderZ*>(&o)    ? "Z"
+                       : dynamic_cast<const VisPlane*>(&o)        ? "P"
+                       : dynamic_cast<const VisDifference*>(&o)   ? "D"
+                       : dynamic_cast<const VisIntersection*>(&o) ? "I"
+                                                                  : "?";
+    kind += std::to_string(baseOf(o));
+    if (o.reflective) kind += o.reflectionFactor == -2.0f ? "m" : "r";
+    if (o.wavy) kind += "w";
+    return kind;
+}
+
+// A row per picture: every object in the order added (the room first; picture 4's rods are
+// random), and one pixel of the window, (column, row), whose primary ray meets a known object
+// that is no mirror: its number (0-based) and the colour it reports there, its base colour or,
+// for picture 0's wall 1 (x = -400, pattern of y and z), the checkerboard square the ray's hit
+// point falls in. Checked through renderAll over the window's top 200 rows (a 300 x 200 window
+// centred in a 320 x 200 frame of records: picture pixel (i, j) at record 10 + i + 320 j). The
+// camera comes from a fixed seed.
+TEST_F(EndPartTest, EachPictureHasItsObjectsAndAKnownPixel) {
+    const std::string room = "P0 P64 P128 P192 P192 ";
+    struct Row {
+        int k;
+        std::string objects;
+        int column, row, object;
+    } rows[] = {
+        {0, room + "S64m S128m Z192m Y0m S128m S128m X0m", 0, 0, 1},
+        {1, "P0mw P64 P128 P192 P192 D128 Y192 Z192 X192w S0m S0m S64w", 144, 40, 6},
+        {2, "P0m P64 P128 P192 P192 D0 D0 D0 D0 D0 D0 D0 D0 D0 D128 D128 D128 Y0mw", 270, 180,
+         16},
+        {3, room + "D0 D64 I128", 180, 160, 7},
+        {4, "P64m P128m P192m P192m", 150, 100, 11},
+        {5, room + "D0r Y64 Z128 X192", 144, 40, 6},
+        {6, room + "Y0m D64 D128 D192 D0 D0 S0m", 90, 140, 6},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.k);
+        seedRandom(3000u + uint32_t(r.k));
+        VisCamera camera;
+        const int depth = buildPicture(part_, r.k, camera);
+        std::string objects;
+        for (int n = 1; n <= part_.world.objectCount(); ++n)
+            objects += (n > 1 ? " " : "") + describe(*part_.world.object(n));
+        if (r.k == 4) objects = objects.substr(0, r.objects.size());
+        EXPECT_EQ(objects, r.objects);
+        buildRowOffsets(320, 200);
+        std::vector<HitRecord> records(64000);
+        part_.world.renderAll(camera, records.data(), 300, 200, depth, 1, 1);
+        const HitRecord& h = records[size_t(10 + r.column + 320 * r.row)];
+        ASSERT_EQ(h.written, 1);
+        EXPECT_EQ(+h.object, r.object);
+        int colour = baseOf(*part_.world.object(r.object + 1));
+        if (r.k == 0) {
+            // The wall x = -400 through (-400, 10, 10): squares of 80 in z (a) and y (b).
+            const VisVector d = camera.firstRay + camera.stepX * float(r.column) +
+                                camera.stepY * float(r.row);
+            const VisVector eye = part_.cameraPosition;
+            const float t = (-400 - eye.x) / d.x;
+            const int a = int(std::fabs(eye.z + t * d.z - 10)) % 160;
+            const int b = int(std::fabs(eye.y + t * d.y - 10)) % 160;
+            if (!((b < 80 && a < 80) || (b > 80 && a > 80))) colour += 63;
+        }
+        EXPECT_EQ(+h.colour, colour);
+    }
+    buildRowOffsets(640, 480);
+}
+
+// The render loop presents after the 102nd pixel and then after every 101 more: a counter that
+// starts at 0, is checked before it grows by 3 and presents (and restarts) once above 300.
+EndPart* presentedPart = nullptr;
+std::vector<int> presentedAt; // pixels drawn at each presentation
+void recordPresentation(const uint8_t*) {
+    presentedAt.push_back(presentedPart->world.currentRow() * 300 +
+                          presentedPart->world.currentColumn());
+}
+
+TEST_F(EndPartTest, PicturesArePresentedAfter102PixelsThenEvery101) {
+    presentedPart = &part_;
+    presentedAt.clear();
+    part_.present = recordPresentation;
+    seedRandom(5);
+    runPicture(part_, 3);
+    ASSERT_FALSE(presentedAt.empty());
+    EXPECT_EQ(presentedAt.size(), size_t((300 * 340 - 102) / 101 + 1));
+    for (size_t n = 0; n < presentedAt.size(); ++n)
+        ASSERT_EQ(presentedAt[n], 102 + 101 * int(n)) << n;
+    part_.present = presentScreenLarge;
 }
 
 // The tracer's fast paths against their plain forms: every picture and one arrangement of the

@@ -606,6 +606,60 @@ TEST(VisObjects, BlocksLightOnlyStrictlyInsideTheSegment) {
     }
 }
 
+// A ball of radius 10 at the origin with a bite of radius 8 centred at (0, 0, -10), lit along z
+// from (x, y, -30). With A's roots a1 < a2 and B's b1 < b2 on the segment (0 < t < 1 inside it):
+// B met and a1 outside [b1, b2]: blocked when 0 < a1 < 1; else blocked when the ray leaves B
+// inside A (a1 < b2 < a2) with 0 < b2 < 1; B missed: blocked when 0 < a1 < 1.
+TEST(VisDifference, ShadowTestFollowsTheRootsOfBothOperands) {
+    VisSphere ball({0, 0, 0}, 10, true, true), bite({0, 0, -10}, 8, true, true),
+        behind({0, 0, 10}, 3, true, true);
+    VisDifference bitten(&ball, &bite), cut(&ball, &behind);
+    struct Case {
+        const char* name;
+        VisDifference* object;
+        VisVector point, toLight;
+        bool blocks;
+    } cases[] = {
+        {"leaves the bite inside the ball", &bitten, {0, 0, -30}, {0, 0, 60}, true},
+        {"light inside the ball", &bitten, {0, 0, -30}, {0, 0, 30}, true},
+        {"light in the bite: b2 beyond the light", &bitten, {0, 0, -30}, {0, 0, 25}, false},
+        {"bite missed, ball met", &bitten, {0, 9.5f, -30}, {0, 0, 60}, true},
+        {"bite missed, ball beyond the light", &bitten, {0, 9.5f, -30}, {0, 0, 20}, false},
+        {"point inside the ball: a1 < 0", &bitten, {0, 0, 0}, {0, 0, -100}, false},
+        {"a1 before the cut", &cut, {0, 0, -30}, {0, 0, 60}, true},
+        {"a1 before the cut, light short of it", &cut, {0, 0, -30}, {0, 0, 15}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.object->blocksLight(c.point, c.toLight), c.blocks) << c.name;
+    bitten.castsShadows = 0;
+    EXPECT_FALSE(bitten.blocksLight({0, 0, -30}, {0, 0, 60}));
+}
+
+// The mirror search from Q = (-5, 0, 10) on a mirror (object 0, skipped) along R = (-1, 0, -1).
+// A ball of radius 3 at (-7, 2, 9) passes through Q and R enters it: its near root is exactly
+// 0, so it counts with its far one, 3, and wins over a wall at 5; a small ball inside it along R
+// is nearer still. A zero near distance is neither taken as 0 nor skipped.
+TEST(VisObjects, MirrorSearchCountsAZeroNearDistanceWithItsFarOne) {
+    VisPlane mirror({0, 0, 10}, {0, 0, -1}, true, false), wall({0, 0, 5}, {0, 0, 1}, true, false);
+    VisSphere ball({-7, 2, 9}, 3, true, true), inner({-6, 0, 9}, 0.5f, true, true);
+    const VisVector q{-5, 0, 10}, r{-1, 0, -1};
+    float near = -1, far = -1;
+    ASSERT_TRUE(ball.intersect(q, r, near, far));
+    ASSERT_EQ(near, 0.0f);
+    for (bool plain : {true, false}) {
+        const bool savedPlain = visPlainTracing;
+        visPlainTracing = plain;
+        TVisualize* ballAndWall[] = {&mirror, &ball, &wall};
+        float best = 0;
+        EXPECT_EQ(nearestHit(ballAndWall, 3, 0, q, r, best), 1);
+        EXPECT_EQ(best, 3.0f);
+        TVisualize* withInner[] = {&mirror, &ball, &wall, &inner};
+        EXPECT_EQ(nearestHit(withInner, 4, 0, q, r, best), 3);
+        EXPECT_NEAR(best, 1 - 0.5 / std::sqrt(2.0), 1e-5);
+        visPlainTracing = savedPlain;
+    }
+}
+
 TEST(VisObjects, SlotsOfCombinedObjectsPassToTheirOperands) {
     auto* a = operand(new VisSphere(kO, 10, true, true));
     auto* b = operand(new VisSphere({0, 0, 5}, 10, true, true));

@@ -194,6 +194,18 @@ TEST_F(VisWorldTest, MirrorIntoEmptySpaceIsShadowedWithTheColourItHeld) {
     EXPECT_EQ(world.stepRecord().shadow, 2);
 }
 
+// The mirror is lit, but its reflected ray lands on the wall at (-9.77, 0, -10) in the shadow
+// of a ball between that point and the light: the pixel takes the shadowed form, 0.3 x 63 +
+// 0.795 x 6 over the wall's base, and the record says shadowed.
+TEST_F(VisWorldTest, ReflectionLandingInShadowShadowsThePixel) {
+    visSettings.ambient = 0.3f;
+    VisWorld world;
+    buildMirrorWorld(world, false);
+    EXPECT_EQ(render(world, 10)[4 * 8 + 2], 128 + 50);
+    world.addSphere({-4.9f, 0, -2.5f}, 1, true, true);
+    EXPECT_EQ(render(world, 10)[4 * 8 + 2], 128 + 23);
+}
+
 TEST_F(VisWorldTest, EmptyWorldCompletesAndLaterCallsWriteNothing) {
     VisWorld world;
     world.addLight(0, 0, 0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -60,6 +62,106 @@ TEST_F(Raster, TrianglesWithoutRowsOrAreaDrawNothing) {
         m.fast(at(m, 0, 0), at(m, 6, 6), at(m, 3, 3));          // collinear
         EXPECT_EQ(touched(), 0) << m.name;
     }
+}
+
+// A sliver from (30, 0) through (20, 5) to (30 - 2 a, 10): den = (x1 - x2)(y0 - y2) -
+// (x0 - x2)(y1 - y2) = 100 - 10 a, twice its signed area. A textured member draws nothing when
+// ceil(den) is 0, that is -1 < den <= 0 (at -0.5 the flat fill's spans are empty as well); at
+// den 0.5 and 0.01 it draws the pixels the flat fill draws, one a row.
+TEST_F(Raster, SliverAreaDecidesByTheCeilingOfTheDenominator) {
+    struct Case {
+        float a;        // half the width of the base
+        float den;      // as the formula gives it
+        bool textured;  // the textured members draw
+    } cases[] = {{9.95f, 0.5f, true}, {10.05f, -0.5f, false}, {9.999f, 0.01f, true}};
+    for (const Case& c : cases) {
+        for (const Member& m : kMembers) {
+            bind(40, 12);
+            incrementingTable();
+            const ScreenVertex v0 = at(m, 30, 0), v1 = at(m, 20, 5), v2 = at(m, 30 - 2 * c.a, 10);
+            const float den = (v1.x - v2.x) * (v0.y - v2.y) - (v0.x - v2.x) * (v1.y - v2.y);
+            ASSERT_NEAR(den, c.den, 1e-3f);
+            m.fast(v0, v1, v2);
+            const std::vector<uint8_t> drawn = colour;
+            bind(40, 12);
+            fillFlat(v0, v1, v2); // no area test
+            const int flatPixels = touched();
+            bool same = true;
+            for (size_t i = 0; i < colour.size(); ++i)
+                same = same && (colour[i] != 0) == (drawn[i] != 0);
+            const bool flat = m.fast == fillFlat || m.fast == fillFlat16 || m.fast == fillBlend;
+            if (c.textured) {
+                EXPECT_GT(flatPixels, 0) << "den " << c.den;
+            }
+            if (flat || c.textured) {
+                EXPECT_TRUE(same) << m.name << " den " << c.den;
+            } else {
+                EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](uint8_t p) { return !p; }))
+                    << m.name << " den " << c.den;
+            }
+        }
+    }
+}
+
+// Fractional vertices, u = 4x + 2y + 0.5 and 1/z = 0.01 + 0.0005x + 0.0002y over the screen
+// (affine in x and y, so exact at every pixel centre): row 5 of the affine depth mapper reads
+// texel 4j + 10 at column j, which needs the edge's prestep to row 5 and the span's prestep to
+// the first pixel centre; the depth buffer holds 65536/z of the pixel.
+TEST_F(Raster, FractionalTriangleRowOfTexelsAndDepths) {
+    bind(64, 32);
+    columnTexture(); // texel (u, v) = u
+    auto vertex = [](float x, float y) {
+        return ScreenVertex{x, y, 0.01f + 0.0005f * x + 0.0002f * y, 4 * x + 2 * y + 0.5f,
+                            3 * y + 0.25f};
+    };
+    const float x0 = 1.3f, y0 = 0.6f, x1 = 37.8f, y1 = 3.4f, x2 = 4.7f, y2 = 20.2f;
+    mapAffineDepth(vertex(x0, y0), vertex(x1, y1), vertex(x2, y2));
+    const int row = 5;
+    // Row 5 runs from the edge V0-V2 to the edge V1-V2.
+    const double left = x0 + (row - y0) * (x2 - x0) / (y2 - y0);
+    const double right = x1 + (row - y1) * (x2 - x1) / (y2 - y1);
+    const int start = int(std::ceil(left)), end = int(std::ceil(right));
+    ASSERT_GT(end - start, 20);
+    for (int j = 0; j < 64; ++j) {
+        const size_t i = size_t(row * 64 + j);
+        if (j < start || j >= end) {
+            EXPECT_EQ(colour[i], 0) << j;
+            continue;
+        }
+        EXPECT_EQ(colour[i], (4 * j + 2 * row) & 255) << j;
+        EXPECT_NEAR(depth[i], 65536 * (0.01 + 0.0005 * j + 0.0002 * row), 0.01) << j;
+    }
+}
+
+// A perspective span of 45 pixels is two runs of 16 and a last run of 13. 1/z and u/z are
+// affine over the screen, so at every pixel 65536/z is known; the depth values step on by d_z
+// from each run's start, the last run's too (not from the right edge's value), and each run's
+// first pixel reads the texel of the true u there.
+TEST_F(Raster, PerspectiveDepthRunsAndTheLastRunsDepth) {
+    bind(64, 40);
+    columnTexture();
+    auto iz = [](double x, double y) { return 0.01 + 0.0005 * x + 0.0002 * y; };
+    auto uz = [](double x, double) { return 0.02 * x + 0.3; };
+    auto vertex = [&](float x, float y) {
+        return ScreenVertex{x, y, float(iz(x, y)), float(uz(x, y)), 0.0f};
+    };
+    const float x0 = 0.4f, y0 = 0.3f, x1 = 61.6f, y1 = 4.8f, x2 = 0.9f, y2 = 38.1f;
+    mapPerspective16Depth(vertex(x0, y0), vertex(x1, y1), vertex(x2, y2));
+    const int row = 6;
+    const double left = x0 + (row - y0) * (x2 - x0) / (y2 - y0);
+    const double right = x1 + (row - y1) * (x2 - x1) / (y2 - y1);
+    const int start = int(std::ceil(left)), end = int(std::ceil(right));
+    ASSERT_GT(end - start, 32);
+    ASSERT_NE((end - start) % 16, 0);
+    for (int k = 0; start + k < end; ++k) {
+        const int j = start + k;
+        const size_t i = size_t(row * 64 + j);
+        EXPECT_NEAR(depth[i], 65536 * iz(j, row), 0.02) << "pixel " << k;
+        if (k % 16 == 0) {
+            EXPECT_EQ(colour[i], int(std::floor(uz(j, row) / iz(j, row))) & 255) << "pixel " << k;
+        }
+    }
+    EXPECT_EQ(depth[size_t(row * 64 + end)], 0.0f);
 }
 
 // Two triangles sharing an edge write each pixel once: the left/top rule on shared edges.

@@ -140,6 +140,25 @@ TEST_F(List, TestBoxReportsThePlanesTheBoxCrosses) {
     EXPECT_EQ(list.planeMask, uint32_t(OutAll));
 }
 
+// The box is tested as the camera matrix alone maps it, without the list's y scale: at z 4..6
+// (w = 8..12) a box at y 5..7 lies inside whatever the scale (scaled by 2 it would cross the
+// top), and one at y 9..10 crosses the top (scaled by 0.5 it would not).
+TEST_F(List, TestBoxIgnoresTheYScale) {
+    struct Case {
+        float yScale;
+        float box[6];
+        uint32_t code;
+    } cases[] = {
+        {2.0f, {-1, 5, 4, 1, 7, 6}, 0},
+        {0.5f, {-1, 9, 4, 1, 10, 6}, OutTop},
+        {1.312f, {-1, -7.5f, 4, 1, -5, 6}, 0},
+    };
+    for (const Case& c : cases) {
+        list.setYScale(c.yScale);
+        EXPECT_EQ(list.testBox(c.box), c.code) << c.yScale;
+    }
+}
+
 // Only the planes of the box test are tested by addTriangles.
 TEST_F(List, PlaneMaskLimitsTheTestedPlanes) {
     const float box[] = {-100, -1, 4, 1, 1, 6};

@@ -97,6 +97,11 @@ TEST(SceneModel, MappingWrapsAndScalesToTexels) {
         {{0.9f, 0.1f, 0.95f}, 0, {230.4f, 25.6f, 243.2f}},          // no flag: as stored
         {{0.9f, 0.1f, 0.9f}, FaceWrapU, {230.4f, 25.6f, 230.4f}},   // d = 0.8: not above 0.8
         {{2.0f, 0.1f, 0.2f}, FaceWrapU, {512, 537.6f, 563.2f}},     // d = 1.9: +2 (ceil d)
+        // The boundary itself, in single precision: d = 0.8 exactly is not above 0.8, the next
+        // float is; a corner at exactly 0.5 is not below 0.5 and stays.
+        {{0.0f, 0.8f, 0.25f}, FaceWrapU, {0, 204.8f, 64}},
+        {{0.0f, 0.80000007f, 0.25f}, FaceWrapU, {256, 204.80002f, 320}},
+        {{0.95f, 0.5f, 0.1f}, FaceWrapU, {243.2f, 128, 281.6f}},
     };
     for (const Case& c : cases) {
         Loaded l(

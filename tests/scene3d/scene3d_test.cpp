@@ -92,6 +92,34 @@ TEST(Scene3DWalk, DirectoryOfASmallScene) {
     EXPECT_EQ(scene.trackTarget, -1);
 }
 
+// An ambient node leaves the track target as it was: after a matched node, its keys are
+// recorded into that node's entry (an "Ambient key" container keeps the track kind too), and
+// the pivot of a later ambient track node as well.
+TEST(Scene3DWalk, AmbientNodeAfterAMatchedNodeRecordsIntoIt) {
+    Bytes3ds mesh = chunk(ObjectMesh, {objectBlock("Box", {chunk(TriMesh)}),
+                                       objectBlock("Ball", {chunk(TriMesh)})});
+    struct Case {
+        uint16_t ambientChunk;
+        float x;
+    } cases[] = {{AmbientKey, 9}, {TrackInfo, 9}};
+    for (const Case& c : cases) {
+        Bytes3ds bytes = chunk(
+            Main,
+            {mesh, chunk(KeyframerData,
+                         {frames(0, 120), chunk(TrackInfo, {nodeName("Ball"), position(5, 5, 5)}),
+                          chunk(TrackInfo, {nodeName("box"), position(1, 2, 3)}),
+                          chunk(c.ambientChunk, {nodeName("$AMBIENT$"), position(9, 8, 7),
+                                                 chunk(PivotPoint, {f32le({4, 5, 6})})})})});
+        Scene3D scene;
+        load(scene, bytes);
+        Vector3 p = firstPosition(scene, "Box", TrackType::Position);
+        EXPECT_EQ(p.x, c.x) << c.ambientChunk;
+        EXPECT_EQ(p.y, 7) << c.ambientChunk; // (9, 8, 7) with y and z exchanged
+        EXPECT_EQ(firstPosition(scene, "Ball", TrackType::Position).x, 5) << c.ambientChunk;
+        EXPECT_NE(scene.objects[0].pivotAt, 0u) << c.ambientChunk;
+    }
+}
+
 TEST(Scene3DWalk, MaterialsAndTextureGroups) {
     Scene3D scene;
     load(scene, smallScene());

@@ -52,6 +52,11 @@ void lightSizes(float t, float p, float flicker, float s[kCatedralLights]) {
     s[7] = growing ? 0.06666667f * t : p + 3.0f;
 }
 
+float flickerSize(int32_t draw, float t) {
+    const float a = std::trunc(float(draw % 360) * t); // degrees
+    return std::sin(a * 6.2831855f * 0.0027777778f) * 0.5f + 3.0f;
+}
+
 void CatedralPulse::update(float t, std::atomic<int32_t>& syncEvent) {
     if (t < kGrowthEnd) return; // an event stays pending until then
     if (int32_t event = syncEvent.exchange(0, std::memory_order_relaxed); event != 0) {
@@ -538,9 +543,7 @@ void Catedral::drawFrame() {
     const int32_t f = int32_t(t);
     camera = cameraMatrixAt(f, cameraPosition, cameraTarget, cameraRoll, TrackMode::Repeat);
 
-    // a in degrees from a fresh draw every frame.
-    const float a = std::trunc(float(showRandom() % 360) * t);
-    const float flicker = std::sin(a * 6.2831855f * 0.0027777778f) * 0.5f + 3.0f;
+    const float flicker = flickerSize(showRandom(), t); // a fresh draw every frame
     pulse.update(t, syncEvent);
     float sizes[kCatedralLights];
     lightSizes(t, pulse.level, flicker, sizes);

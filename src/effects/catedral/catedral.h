@@ -30,6 +30,10 @@ constexpr int kGlowPixels = 320 * 200;
 // clock t, with the pulse level p (0..2) and the flicker lamp's size.
 void lightSizes(float t, float pulseLevel, float flicker, float sizes[kCatedralLights]);
 
+// The flicker lamp's size from a fresh draw of the show's generator at clock t: an angle of
+// trunc((draw mod 360) x t) degrees, so the size swings 3 +- 0.5 with a period of 360 degrees.
+float flickerSize(int32_t draw, float t);
+
 // A triangle pulse 0 -> 2 -> 0 whose halves last `length` frames (the sync event number).
 struct CatedralPulse {
     int32_t elapsed = 0; // whole frames since the pulse started
