@@ -5,6 +5,7 @@
 #include "assets/fatal_line.h"
 #include "assets/palette.h"
 #include "core/random.h"
+#include "fixed_track.h"
 #include "memory_pictures.h"
 #include "support/random_guard.h"
 #include "render/render_list.h"
@@ -134,14 +135,6 @@ TEST(EsferaLight, DarkenedByTheInverseLevelThenLaidOver) {
 }
 
 namespace {
-
-Track* fixedTrack(Vector3 value) {
-    auto* t = new Track;
-    TrackKey k;
-    k.value = value;
-    appendKey(*t, k);
-    return t;
-}
 
 // A scene from memory: a texture of one colour, identity tables, a camera at the origin looking
 // down +z and the 20 meshes of esferaFile.

@@ -4,6 +4,7 @@
 
 #include "assets/palette.h"
 #include "effects/common/shade_table.h"
+#include "fixed_track.h"
 #include "memory_pictures.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
@@ -151,14 +152,6 @@ TEST(Tunnel3DWave, NeighboursFollowTheStartNode) {
 }
 
 namespace {
-
-Track* fixedTrack(Vector3 value) {
-    auto* t = new Track;
-    TrackKey k;
-    k.value = value;
-    appendKey(*t, k);
-    return t;
-}
 
 // A scene drawn from memory: a striped wall, an identity shade table, a camera standing at
 // (3, 4, -50) looking down -z, and a one-face ball in front of it.
