@@ -39,11 +39,8 @@ alive() {
 for signal in INT TERM; do
   "$velmora" --mute --data "$data" >"$work/out.log" 2>&1 &
   show_pid=$!
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name 'Velmora' >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  sleep 0.5
+  # The box is up at once (nothing is loaded before the question); xdotool cannot name it.
+  sleep 2
   if ! alive; then
     echo "the show ended before the question was answered:"
     cat "$work/out.log"
