@@ -1,10 +1,13 @@
-// The 3D scenes' heaviest frames, drawn from the show's own data (the archive the build forges
+// The scenes' heaviest frames, drawn from the show's own data (the archive the build forges
 // into build/data): Catedral's whole frame and its glow pass at the clock where both cost most,
-// TunnelMo's frame in either phase. Skipped when the archive has not been built.
+// TunnelMo's frame in either phase, Lletres's in its dissolve and with all five words and the
+// rope. Skipped when the archive has not been built.
 #include "assets/data_source.h"
 #include "assets/files.h"
 #include "core/scene.h"
+#include "assets/palette.h"
 #include "effects/catedral/catedral.h"
+#include "effects/lletres/lletres.h"
 #include "effects/tunnelmo/tunnelmo.h"
 #include "render/render_list.h"
 
@@ -32,6 +35,7 @@ template <typename S> struct RunningScene {
         scene.load();
         scene.buffers[0] = static_cast<uint8_t*>(allocBlock(1, 320 * 200));
         ScreenBuffer8 = screen.data();
+        buildRowOffsets(320, 200); // as the scene's first step does
         ShowClock = 0.0f;
         scene.start();
     }
@@ -113,5 +117,16 @@ void TunnelMoFrame(benchmark::State& state) {
         s.drawAt(float(state.range(0)));
 }
 BENCHMARK(TunnelMoFrame)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Lletres in its dissolve (t = 100) and at t = 2000 with the five words and the rope (the
+// rope steps whenever 15 ms of the tick source have passed, not here: its cost is the same).
+void LletresFrame(benchmark::State& state) {
+    RunningScene<Lletres> s;
+    if (!s.ok) return state.SkipWithError("no built archive");
+    s.scene.wordCount = kWordCount;
+    for (auto _ : state)
+        s.drawAt(float(state.range(0)));
+}
+BENCHMARK(LletresFrame)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

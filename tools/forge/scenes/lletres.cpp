@@ -92,7 +92,7 @@ Picture latticeTexture() { // lleimg02
 Palette768 lletresPalette() {
     Palette768 p{};
     setRamp(p, 0, kSkyCount, {{0, 0, 0}, {2, 4, 16}, {6, 10, 30}, {20, 10, 40}, {32, 11, 42}});
-    setRamp(p, kRopeFirst, kRopeCount, {{0, 10, 12}, {0, 26, 32}, {8, 46, 54}, {44, 63, 58}});
+    setRamp(p, kRopeFirst, kRopeCount, {{0, 18, 24}, {0, 32, 40}, {10, 50, 58}, {44, 63, 60}});
     setRamp(p, kLightFirst, kLightCount,
             {{40, 12, 42}, {54, 18, 36}, {62, 34, 18}, {63, 50, 24}, {63, 62, 46}});
     setRamp(p, kGreyFirst, kWhite - kGreyFirst + 1, {{8, 8, 9}, {63, 63, 63}});
