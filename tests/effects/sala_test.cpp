@@ -2,6 +2,7 @@
 #include "assets/palette.h"
 #include "effects/sala/sala.h"
 #include "platform/ticks.h"
+#include "render/raster.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
 #include "support/random_guard.h"
@@ -287,6 +288,7 @@ struct SalaHall : ::testing::Test {
     std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0);
     uint8_t* savedScreen = ScreenBuffer8;
     float savedClock = ShowClock;
+    RasterState savedRaster = rasterState; // the scene binds its target
 
     static Track* oneKey(Vector3 value) {
         auto* t = new Track;
@@ -332,6 +334,7 @@ struct SalaHall : ::testing::Test {
     void TearDown() override {
         destroy(*scene);
         destroyRenderList();
+        rasterState = savedRaster;
         ScreenBuffer8 = savedScreen;
         ShowClock = savedClock;
     }
