@@ -2,6 +2,7 @@
 #include "assets/palette.h"
 #include "effects/sala/sala.h"
 #include "platform/ticks.h"
+#include "render/raster.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
 #include "support/random_guard.h"
@@ -287,6 +288,7 @@ struct SalaHall : ::testing::Test {
     std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0);
     uint8_t* savedScreen = ScreenBuffer8;
     float savedClock = ShowClock;
+    RasterState savedRaster = rasterState; // the scene binds its target
 
     static Track* oneKey(Vector3 value) {
         auto* t = new Track;
@@ -332,6 +334,7 @@ struct SalaHall : ::testing::Test {
     void TearDown() override {
         destroy(*scene);
         destroyRenderList();
+        rasterState = savedRaster;
         ScreenBuffer8 = savedScreen;
         ShowClock = savedClock;
     }
@@ -360,13 +363,14 @@ TEST_F(SalaHall, TowerHoldsItsLastKey) {
 }
 
 // Over the first 32 frames the display palette fades in from black: level t x 7.96875, each
-// component times level / 256, truncated (white 63 at t = 10 is 19, at t = 31.9 is 62; shown
-// times 4).
+// component times level / 256, truncated (white 63 at t = 10 is 19, at t = 31 is 60.79: 60, where
+// a level of t x 8 would give 61; at t = 31.9 it is 62; shown times 4).
 TEST_F(SalaHall, FadeInFromBlackOverThe32FirstFrames) {
     const struct {
         float t;
         uint32_t white;
-    } cases[] = {{0, 0}, {1, 0x040404}, {10, 0x4C4C4C}, {16, 0x7C7C7C}, {31.9f, 0xF8F8F8}};
+    } cases[] = {{0, 0},           {1, 0x040404},  {10, 0x4C4C4C},
+                 {16, 0x7C7C7C},   {31, 0xF0F0F0}, {31.9f, 0xF8F8F8}};
     for (const auto& c : cases) {
         ShowClock = c.t;
         scene->drawFrame();

@@ -2,6 +2,7 @@
 
 #include "assets/files.h"
 #include "core/scene.h"
+#include "render/raster.h"
 #include "render/render_target.h"
 
 #include "render/render_list.h"
@@ -126,6 +127,7 @@ TEST_F(TunnelMoFrame, DepthPhaseLaysTheWaterOverThroughTheMixTable) {
     table[10 * 256 + 10] = 99;
     uint8_t* savedScreen = ScreenBuffer8;
     const float savedClock = ShowClock;
+    const RasterState savedRaster = rasterState; // the target and table bound below
     ScreenBuffer8 = screen.data();
     TunnelMo& s = *scene;
     s.buffers[0] = static_cast<uint8_t*>(allocBlock(1, 64000));
@@ -165,6 +167,7 @@ TEST_F(TunnelMoFrame, DepthPhaseLaysTheWaterOverThroughTheMixTable) {
     EXPECT_EQ(std::count(screen.begin(), screen.end(), uint8_t(99)), 0);
 
     destroy(s);
+    rasterState = savedRaster;
     ScreenBuffer8 = savedScreen;
     ShowClock = savedClock;
 }
