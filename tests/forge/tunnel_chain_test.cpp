@@ -45,7 +45,7 @@ TEST(TunnelChain, BothScenesPrecalcTheSamePalette) {
     int32_t count = 0;
     for (const Picture& p : pictures)
         collectColours(p.palette.data(), p.pixels.data(), uint32_t(p.pixels.size()),
-                       colours.data(), weights.data(), count);
+                       colours.data(), weights.data(), count, 1280);
     EXPECT_EQ(count, 255); // below the merge's limit: every colour is kept
     std::vector<uint8_t> reduced(768);
     reducePalette(colours.data(), weights.data(), reduced.data(), count);

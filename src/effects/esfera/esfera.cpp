@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "assets/fixed_assets.h"
 #include "assets/gif.h"
 #include "assets/palette.h"
 #include "assets/palette_tables.h"
@@ -76,7 +77,8 @@ void lightOverlay(const uint8_t* frame3d, const uint8_t* levels, const uint8_t* 
 }
 
 void Esfera::precalc() {
-    BitMap* source = loadGif(dataSource.pathFor(kPaletteSource), dataSource.offsetOf(kPaletteSource));
+    BitMap* source =
+        loadGif(dataSource.pathFor(kPaletteSource), dataSource.offsetOf(kPaletteSource));
     // The picture's colours from black outwards.
     uint8_t* pal = nearestDistinctColours(0, 0, 0, source->palette, 256);
     writePalette(pal, dataSource.pathFor(kPaletteFile), 0);
@@ -91,11 +93,9 @@ void Esfera::precalc() {
 }
 
 void Esfera::load() {
-    palette = readPalette(dataSource.pathFor(kPaletteFile), dataSource.offsetOf(kPaletteFile));
-    buffers[kOverlayTable] =
-        readTable(dataSource.pathFor(kOverlayFile), dataSource.offsetOf(kOverlayFile));
-    buffers[kShadeTable] =
-        readTable(dataSource.pathFor(kShadeFile), dataSource.offsetOf(kShadeFile));
+    palette = readPaletteAsset(kPaletteFile);
+    buffers[kOverlayTable] = readTableAsset(kOverlayFile);
+    buffers[kShadeTable] = readTableAsset(kShadeFile);
     // The mapper indexes the texture as 256 x 256: another size is refused here.
     bitmaps[0] = loadSizedPicture(kTextureFile, 256, 256);
     remapPixels(256, bitmaps[0]->palette, palette, bitmaps[0]->pixels, bitmaps[0]->size);

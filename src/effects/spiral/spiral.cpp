@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "assets/fixed_assets.h"
 #include "assets/gif.h"
 #include "assets/palette.h"
 #include "assets/palette_tables.h"
@@ -66,10 +67,10 @@ constexpr uint32_t kRingFlat = attributeWord(ModeFlat, CullKeepPositive); // 0x1
 constexpr uint32_t kRingBlend = attributeWord(ModeFlatBlend);             // 0x500000
 
 constexpr RingWindow RingWindows[8] = {
-    {300, 1300, 500, 3, 1, 0, 0.04f, kRingFlat},    {500, 1500, 700, 3, 1, 0, 0.06f, kRingBlend},
-    {700, 1700, 900, -3, 1, 0, 0.04f, kRingFlat},   {1400, 2400, 1600, -2, 2, 1, 2, kRingBlend},
-    {1500, 2500, 1700, 2, 2, 2, 2, kRingFlat},      {1900, 2900, 2100, -2, 2, 1, 3, kRingBlend},
-    {2100, 3100, 2300, 2, 2, 2, 4, kRingBlend},     {2300, 3300, 2500, -2, 2, 3, 5, kRingBlend},
+    {300, 1300, 500, 3, 1, 0, 0.04f, kRingFlat},  {500, 1500, 700, 3, 1, 0, 0.06f, kRingBlend},
+    {700, 1700, 900, -3, 1, 0, 0.04f, kRingFlat}, {1400, 2400, 1600, -2, 2, 1, 2, kRingBlend},
+    {1500, 2500, 1700, 2, 2, 2, 2, kRingFlat},    {1900, 2900, 2100, -2, 2, 1, 3, kRingBlend},
+    {2100, 3100, 2300, 2, 2, 2, 4, kRingBlend},   {2300, 3300, 2500, -2, 2, 3, 5, kRingBlend},
 };
 
 } // namespace
@@ -166,7 +167,7 @@ void Spiral::loadPictures() {
 }
 
 void Spiral::precalc() {
-    uint8_t* pal = readPalette(dataSource.pathFor("pal01.spi"), dataSource.offsetOf("pal01.spi"));
+    uint8_t* pal = readPaletteAsset("pal01.spi");
     auto* table = static_cast<uint8_t*>(allocBlock(1, 65536));
     writePalette(pal, dataSource.pathFor("pal01.spi"), 0);
     buildMixTable(0.5f, pal, table);
@@ -178,11 +179,9 @@ void Spiral::precalc() {
 }
 
 void Spiral::load() {
-    palette = readPalette(dataSource.pathFor("pal01.spi"), dataSource.offsetOf("pal01.spi"));
-    buffers[kMixTable] =
-        readTable(dataSource.pathFor("trans01.spi"), dataSource.offsetOf("trans01.spi"));
-    buffers[kOverlayTable] =
-        readTable(dataSource.pathFor("trans02.spi"), dataSource.offsetOf("trans02.spi"));
+    palette = readPaletteAsset("pal01.spi");
+    buffers[kMixTable] = readTableAsset("trans01.spi");
+    buffers[kOverlayTable] = readTableAsset("trans02.spi");
 
     // From near white to near black, one fresh draw per entry.
     uint8_t* g = gradientIndices(0, 0, 0, 60, 60, 63, palette, 32);
@@ -269,8 +268,7 @@ void Spiral::start() {
 
     renderList.setYScale(1.312f);
     renderList.setFrustum(400.0f, 1.0f, 65536.0f);
-    target.initTarget(250.0f, 156.25f, 160.0f, 100.0f, kWidth, kHeight, 1.0f, 65536.0f,
-                      buffers[0]);
+    target.initTarget(250.0f, 156.25f, 160.0f, 100.0f, kWidth, kHeight, 1.0f, 65536.0f, buffers[0]);
     bindBlendTable(buffers[kMixTable]);
     target.bindTarget();
     const int slots[6] = {0, 1, 4, 5, 6, 7};
@@ -309,8 +307,8 @@ int Spiral::placeRings(float t) {
     for (const RingWindow& win : RingWindows) {
         if (!(t > win.start && t < win.end)) continue;
         const int32_t k = int32_t((t - win.start) * 0.5f);
-        frameMatrix = lookAt(pathAt(pathTrack, k + win.ahead),
-                             pathAt(pathTrack, k + win.ahead + 2), win.rollRate * t);
+        frameMatrix = lookAt(pathAt(pathTrack, k + win.ahead), pathAt(pathTrack, k + win.ahead + 2),
+                             win.rollRate * t);
         rigidInverse(frameMatrix);
         const float sx = win.scale == 0 ? win.size : s[win.scale];
         const float sz = win.scale == 0 ? win.size : win.size * s[win.scale];
@@ -319,8 +317,8 @@ int Spiral::placeRings(float t) {
         list.setCamera(torusMatrix);
         // The cursor walks colourTable: a ring of more faces than it holds is cut there.
         list.setFaceAttributes(reinterpret_cast<uintptr_t>(colourTable), 4);
-        const uint32_t faces = torus.faceCount < uint32_t(kColourEntries) ? torus.faceCount
-                                                                          : uint32_t(kColourEntries);
+        const uint32_t faces =
+            torus.faceCount < uint32_t(kColourEntries) ? torus.faceCount : uint32_t(kColourEntries);
         list.addMesh(faces, torus.faces, torus.vertexCount, torus.vertices, win.attributes);
         ++added;
     }
@@ -330,8 +328,8 @@ int Spiral::placeRings(float t) {
 void Spiral::drawTrough() {
     RenderList& list = renderList;
     const auto colours = reinterpret_cast<uintptr_t>(colourTable);
-    const uint32_t flat = attributeWord(ModeFlatAlt);                 // 0xA00000
-    const uint32_t blended = attributeWord(ModeFlatBlendIndirect);    // 0xA10000
+    const uint32_t flat = attributeWord(ModeFlatAlt);              // 0xA00000
+    const uint32_t blended = attributeWord(ModeFlatBlendIndirect); // 0xA10000
     constexpr int32_t kTriangles = kSegmentSlots * 6;
     list.setFaceAttributes(colours, 4);
     switch (figureMode) {

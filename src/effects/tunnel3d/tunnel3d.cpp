@@ -2,6 +2,7 @@
 
 #include "assets/data_source.h"
 #include "assets/files.h"
+#include "assets/fixed_assets.h"
 #include "assets/gif.h"
 #include "assets/palette.h"
 #include "assets/palette_tables.h"
@@ -30,9 +31,9 @@ constexpr int32_t kPrecalcColours = 1280; // three pictures of at most 256 colou
 
 constexpr float kApproach = 200.0f, kBallPhase = 250.0f, kEndClock = 550.0f;
 constexpr float kRadius = 2500.0f;
-constexpr float kTextureSpeed = 1706.6666f;      // texture offset per clock unit, both ways
+constexpr float kTextureSpeed = 1706.6666f;        // texture offset per clock unit, both ways
 constexpr float kAngleUnit = 0.02454369260617026f; // 2 pi / 256
-constexpr float kFarShade = 0.008f;               // shade factor of the approach and the ball
+constexpr float kFarShade = 0.008f;                // shade factor of the approach and the ball
 constexpr int32_t kFirstPushed = 80, kPushEvery = 20;
 constexpr float kDegreesTurn = 6.2831855f, kPerDegree = 0.0027777778f;
 constexpr float kWaveGain = 0.08f, kWaveDamping = 0.18f;
@@ -98,8 +99,8 @@ void Tunnel3D::precalc() {
     std::vector<int32_t> weights(kPrecalcColours);
     int32_t colourCount = 0;
     for (const BitMap* b : pictures)
-        collectColours(b->palette, b->pixels, b->size, colours.data(), weights.data(),
-                       colourCount);
+        collectColours(b->palette, b->pixels, b->size, colours.data(), weights.data(), colourCount,
+                       kPrecalcColours);
     auto* reduced = static_cast<uint8_t*>(allocBlock(1, kPaletteBytes));
     reducePalette(colours.data(), weights.data(), reduced, colourCount);
     // The palette's colours from black outwards: index order follows brightness, roughly.
@@ -120,11 +121,9 @@ void Tunnel3D::precalc() {
 }
 
 void Tunnel3D::load() {
-    palette = readPalette(dataSource.pathFor(kPaletteFile), dataSource.offsetOf(kPaletteFile));
-    buffers[kShadeTable] =
-        readTable(dataSource.pathFor(kShadeFile), dataSource.offsetOf(kShadeFile));
-    buffers[kOverlayTable] =
-        readTable(dataSource.pathFor(kOverlayFile), dataSource.offsetOf(kOverlayFile));
+    palette = readPaletteAsset(kPaletteFile);
+    buffers[kShadeTable] = readTableAsset(kShadeFile);
+    buffers[kOverlayTable] = readTableAsset(kOverlayFile);
     bitmaps[0] = loadTexture("t3d01.gif", palette);
     bitmaps[1] = loadTexture("t3d02.gif", palette);
 
@@ -154,8 +153,8 @@ void Tunnel3D::start() {
     target.bindTarget();
     angleA = angleB = angleC = texV = texU = 0;
     const BitMap* skin = bitmaps[1];
-    target.setTexture(model.materialIndexOf(kBallMaterial), skin->pixels, skin->width,
-                      skin->height, kTextureFormat);
+    target.setTexture(model.materialIndexOf(kBallMaterial), skin->pixels, skin->width, skin->height,
+                      kTextureFormat);
     model.unload();
     syncToggle.store(0, std::memory_order_relaxed);
 }
@@ -202,8 +201,8 @@ void Tunnel3D::drawBall(float t) {
     const int32_t g = int32_t(t - kBallPhase);
     renderList.beginFrame();
     renderList.setCamera(viewMatrix); // read by addMesh below, after the product is stored
-    objectMatrix = objectMatrixAt(g, ball.positionTrack, ball.rotationTrack, ball.scaleTrack,
-                                  TrackMode::Hold);
+    objectMatrix =
+        objectMatrixAt(g, ball.positionTrack, ball.rotationTrack, ball.scaleTrack, TrackMode::Hold);
     viewMatrix = camera;
     multiply(viewMatrix, objectMatrix);
     for (int32_t i = kFirstPushed; i < int32_t(ball.vertexCount); i += kPushEvery)
@@ -233,10 +232,9 @@ void Tunnel3D::drawFrame() {
 void Tunnel3D::pushNode(int32_t i) {
     const Vector3 v = ball.vertices[i];
     const float a = float(i) * kDegreesTurn;
-    const Vector3 p = {
-        (std::sin((a + angleA * kDegreesTurn) * kPerDegree) * 0.5f + 1.5f) * v.x,
-        (std::cos((a + angleB * kDegreesTurn) * kPerDegree) * 0.5f + 1.5f) * v.y,
-        (std::sin((a + angleC * kDegreesTurn) * kPerDegree) * 0.5f + 1.5f) * v.z};
+    const Vector3 p = {(std::sin((a + angleA * kDegreesTurn) * kPerDegree) * 0.5f + 1.5f) * v.x,
+                       (std::cos((a + angleB * kDegreesTurn) * kPerDegree) * 0.5f + 1.5f) * v.y,
+                       (std::sin((a + angleC * kDegreesTurn) * kPerDegree) * 0.5f + 1.5f) * v.z};
     nodes[i].velocity = p - v;
     propagateWave(i);
     resetNodes();
