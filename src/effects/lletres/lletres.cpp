@@ -18,10 +18,10 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 200, kPixels = kWidth * kHeight;
 constexpr float kPhaseOneEnd = 256.0f, kEnd = 2500.0f;
-constexpr float K = 0.02454369260617026f;          // 2 pi / 256: the layer values' angle unit
-constexpr float G = 6.2831855f * 0.0027777778f;     // degrees to radians
-constexpr float K2 = 0.012271546875f;               // the rope angles are w x 4 x K2 radians
-constexpr uint32_t kRopeStepMs = 14;                // the rope steps when more has passed
+constexpr float K = 0.02454369260617026f;       // 2 pi / 256: the layer values' angle unit
+constexpr float G = 6.2831855f * 0.0027777778f; // degrees to radians
+constexpr float K2 = 0.012271546875f;           // the rope angles are w x 4 x K2 radians
+constexpr uint32_t kRopeStepMs = 14;            // the rope steps when more has passed
 
 const char* const Words[kWordCount] = {"Aldro", "go", "to my", "ray", "world"};
 constexpr int16_t WordX[kWordCount] = {185, 240, 185, 195, 185};
