@@ -4,8 +4,8 @@
 // rope. Skipped when the archive has not been built.
 #include "assets/data_source.h"
 #include "assets/files.h"
-#include "core/scene.h"
 #include "assets/palette.h"
+#include "core/scene.h"
 #include "effects/catedral/catedral.h"
 #include "effects/lletres/lletres.h"
 #include "effects/tunnelmo/tunnelmo.h"

@@ -66,7 +66,7 @@ TEST(LletresDissolve, KeepsThePreviousImageWhereTheThresholdReachesTheLevel) {
     const struct {
         float t;
         int level;
-    } cases[] = {{0.0f, 0},  {0.4f, 0},    {2.5f, 2},     {3.5f, 4},
+    } cases[] = {{0.0f, 0},     {0.4f, 0},     {2.5f, 2},     {3.5f, 4},
                  {100.6f, 101}, {254.5f, 254}, {255.5f, 255}, {255.9f, 255}};
     for (const auto& c : cases) {
         std::vector<uint8_t> frame(kPixels, 200);
@@ -79,8 +79,8 @@ TEST(LletresDissolve, KeepsThePreviousImageWhereTheThresholdReachesTheLevel) {
 
 TEST(LletresDissolve, RefusesAThresholdPictureSmallerThanTheScreen) {
     for (auto [w, h] : {std::pair{319, 200}, {320, 199}}) {
-        const std::string detail =
-            "gn07.gif is " + std::to_string(w) + "x" + std::to_string(h) + ", smaller than 320x200.";
+        const std::string detail = "gn07.gif is " + std::to_string(w) + "x" + std::to_string(h) +
+                                   ", smaller than 320x200.";
         EXPECT_FATAL_OUTPUT(requireThresholdSize(newBitMap(w, h, 0), "gn07.gif"),
                             errorLine(" 22: Wrong GIF structure.", detail));
     }
@@ -129,8 +129,8 @@ TEST(LletresRope, OnePassRelaxesEveryNodeOnceInOrderOfDistance) {
     }
     const Vector3 once = rope[100].velocity;
     EXPECT_EQ(relaxFrom(rope[100], queue.data()), 1);
-    EXPECT_FLOAT_EQ(rope[100].velocity.z, once.z + 0.13f * (rope[100].linkVectors[0].z +
-                                                            rope[100].linkVectors[1].z));
+    EXPECT_FLOAT_EQ(rope[100].velocity.z,
+                    once.z + 0.13f * (rope[100].linkVectors[0].z + rope[100].linkVectors[1].z));
 }
 
 TEST(LletresRope, TheQueueHoldsAtMostSevenHundredNodes) {
@@ -197,11 +197,13 @@ TEST(LletresRope, SegmentsAreBresenhamLinesClippedInsideTheBorder) {
         RopePoint a, b;
         Pixels pixels;
     } cases[] = {
-        {onScreen(100, 50), onScreen(105, 52), {{100, 50}, {101, 50}, {102, 51}, {103, 51}, {104, 52}}},
+        {onScreen(100, 50),
+         onScreen(105, 52),
+         {{100, 50}, {101, 50}, {102, 51}, {103, 51}, {104, 52}}},
         {onScreen(100, 50), onScreen(99, 47), {{100, 50}, {100, 49}, {99, 48}}},
-        {onScreen(100, 50), onScreen(100, 50), {}},                         // zero length
-        {onScreen(-2, 60), onScreen(3, 60), {{1, 60}, {2, 60}}},            // column 0 and left
-        {onScreen(30, -1), onScreen(30, 2), {{30, 1}}},                     // row 0 and above
+        {onScreen(100, 50), onScreen(100, 50), {}},              // zero length
+        {onScreen(-2, 60), onScreen(3, 60), {{1, 60}, {2, 60}}}, // column 0 and left
+        {onScreen(30, -1), onScreen(30, 2), {{30, 1}}},          // row 0 and above
         {onScreen(317, 199), onScreen(322, 199), {{317, 199}, {318, 199}, {319, 199}}},
         {onScreen(10, 198), onScreen(10, 203), {{10, 198}, {10, 199}}},
         {onScreen(400, 30), onScreen(500, 40), {}}, // wholly outside

@@ -101,7 +101,8 @@ TEST(EffectsPictures, LletresTexturesPaletteAndTable) {
         EXPECT_EQ(p.palette, palette);
         float inside = 0;
         for (int k : {64, 100, 127, 128, 190})
-            inside = std::max({inside, meanStep(p, k, 0, 1, 0, false), meanStep(p, 0, k, 0, 1, true)});
+            inside =
+                std::max({inside, meanStep(p, k, 0, 1, 0, false), meanStep(p, 0, k, 0, 1, true)});
         EXPECT_LE(meanStep(p, 255, 0, 1, 0, false), inside) << name;
         EXPECT_LE(meanStep(p, 0, 255, 0, 1, true), inside) << name;
         if (const char* dir = std::getenv("VELMORA_PREVIEW_DIR"))

@@ -41,12 +41,12 @@ constexpr int kJitterCount = 10;
 // have no links of their own, so they never move.
 struct RopeNode {
     Vector3 position;
-    Vector3 velocity;          // this frame's accumulated displacement
-    Vector3 linkVectors[4];    // to each linked node, as last refreshed
-    RopeNode* links[4];        // linked nodes
-    int32_t fixed;             // nonzero: never queued by the relaxation
-    int32_t pending;           // 1: not yet relaxed this frame
-    int32_t linkCount;         // links in use, 0..4
+    Vector3 velocity;       // this frame's accumulated displacement
+    Vector3 linkVectors[4]; // to each linked node, as last refreshed
+    RopeNode* links[4];     // linked nodes
+    int32_t fixed;          // nonzero: never queued by the relaxation
+    int32_t pending;        // 1: not yet relaxed this frame
+    int32_t linkCount;      // links in use, 0..4
 };
 
 // A rope node after turning and perspective: x and y on the projection plane, z the depth.

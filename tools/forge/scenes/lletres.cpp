@@ -42,8 +42,8 @@ Picture skyTexture() { // lleimg01
             // Clouds at a period of four cells of 64 pixels: they wrap at 256.
             const float cloud = fractalNoise(fx / 64.0f, fy / 64.0f, kSeed + 1, 4, 4);
             const float wisp = fractalNoise(fx / 32.0f, fy / 32.0f, kSeed + 2, 3, 8);
-            const float v = std::pow(std::clamp(cloud * 1.35f - 0.3f, 0.0f, 1.0f), 1.6f) * 0.42f +
-                            0.08f * wisp;
+            const float v =
+                std::pow(std::clamp(cloud * 1.35f - 0.3f, 0.0f, 1.0f), 1.6f) * 0.42f + 0.08f * wisp;
             pic.at(x, y) = pathIndex(v);
         }
     // Stars: most a single grey point, some with a glint of four short arms.
