@@ -4,3 +4,5 @@
 #include <cstdint>
 
 void onSync(uint32_t event);
+// The number of the last event the music sent (whichever scene it reached); -1 before any.
+int lastSyncEvent();
