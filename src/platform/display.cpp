@@ -179,6 +179,10 @@ void endRehearsal() {
     rehearsing = false;
 }
 
+bool inRehearsal() {
+    return rehearsing;
+}
+
 void closeDisplay() {
     if (backend) backend->close();
     backend.reset();

@@ -75,6 +75,7 @@ const uint32_t* lastShownFrame();
 // the tick source on by one frame period (at `fps`).
 void beginRehearsal(int fps);
 void endRehearsal();
+bool inRehearsal(); // nothing is shown: the screen need not be converted
 
 // Number of frames written by --frames so far.
 int framesWritten();

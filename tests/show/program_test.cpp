@@ -204,7 +204,10 @@ TEST(Program, OptionErrorsAndHelp) {
         const char* text;
     } cases[] = {
         {"--help", 0, "--quit-after SECONDS"},
-        {"--version", 0, "velmora "},
+        {"--version", 0, "velmora " VELMORA_VERSION "\n"},
+        {"--help", 0, "Tab        information overlay"},
+        {"--scene nope", 2, "no scene called nope; the show's parts are:\n 0  GrupName"},
+        {"--scene 12", 2, "no scene called 12"},
         {"--no-such-option", 2, "unknown option: --no-such-option"},
         {"--resolution 800", 2, "bad value for --resolution"},
         {"--fps", 2, "--fps needs a value"},
