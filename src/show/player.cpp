@@ -189,7 +189,8 @@ int partByName(const std::string& text) {
         if (strcasecmp(text.c_str(), SceneTable[k].name) == 0) return k;
     char* end = nullptr;
     const long number = std::strtol(text.c_str(), &end, 10);
-    if (!text.empty() && *end == 0 && number >= 0 && number < kSceneCount) return int(number);
+    const bool digits = !text.empty() && text[0] >= '0' && text[0] <= '9';
+    if (digits && *end == 0 && number < kSceneCount) return int(number);
     return -1;
 }
 

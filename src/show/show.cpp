@@ -311,12 +311,10 @@ int precalcScenes(const std::string& dir) {
 }
 
 std::string findDataDir(const std::string& given, std::string& looked) {
-    std::vector<std::string> places;
-    if (!given.empty())
-        places = {given};
-    else
-        places = {".", installedDataDir()};
     looked.clear();
+    // A directory given is taken as it is: what is missing there is reported as it is read.
+    if (!given.empty()) return given;
+    const std::vector<std::string> places = {".", installedDataDir()};
     for (const std::string& dir : places) {
         if (dir.empty()) continue;
         if (std::filesystem::exists(inDirectory(dir, "velmora.s3m"))) return dir;

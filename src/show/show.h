@@ -28,7 +28,7 @@ int precalcScenes(const std::string& dir);
 
 // The directory the show's data is read from: `given` (--data) when there is one; else the
 // current directory if the module is there, else the installed data directory. Empty when
-// none has it; `looked` then lists where it looked.
+// neither has it; `looked` then lists where it looked.
 std::string findDataDir(const std::string& given, std::string& looked);
 // The parts in running order, with start times and lengths when the timeline is found.
 std::string sceneListText(const Options& options);

@@ -195,7 +195,8 @@ TEST_F(RegressionFrames, PresentedFramesMatchTheTable) {
 
 // Started at a scene (--scene by name in any case, or by number), the show presents the frames
 // a full run presents at the same moments of that scene: the music starts at the scene's place,
-// so clocks and sync events come as they would. TunnelMo follows the music's end of Foc; Esfera
+// so clocks and sync events come as they would. Catedral's picture follows the music's events;
+// TunnelMo follows the music's end of Foc; Esfera
 // also starts from the last picture of Tunnel3D, and Lletres from Esfera's picture and palette,
 // which a rehearsal of the scene before gives them. The closing part is only checked to come
 // first: its random order is seeded from the virtual clock, which a shorter run has elsewhere.
@@ -209,10 +210,14 @@ TEST_F(RegressionFrames, StartingAtASceneGivesTheFullRunsFrames) {
         const char* given; // as --scene takes it
         const char* part;  // as the table names it
         bool sameFrames;
-    } cases[] = {{"TunnelMo", "TunnelMo", true},
-                 {"9", "Esfera", true},
-                 {"lletres", "Lletres", true},
-                 {"closing", "EndPart", false}};
+        int fromMs; // moments before this are not compared
+    } cases[] = {// Its picture follows the music's events. Its first seconds are not the full
+                 // run's: they still show what GrupName left on the screen there.
+                 {"catedral", "Catedral", true, 30000},
+                 {"TunnelMo", "TunnelMo", true, 0},
+                 {"9", "Esfera", true, 0},
+                 {"lletres", "Lletres", true, 0},
+                 {"closing", "EndPart", false, 0}};
     for (const auto& c : cases) {
         std::vector<Moment> moments;
         for (const Moment& m : table)
@@ -223,7 +228,7 @@ TEST_F(RegressionFrames, StartingAtASceneGivesTheFullRunsFrames) {
         EXPECT_EQ(runInChild(moments, part), part) << c.given;
         for (const Moment& m : moments) {
             EXPECT_FALSE(m.seen.empty()) << c.part << " at " << m.ms << " ms never came";
-            if (c.sameFrames)
+            if (c.sameFrames && m.ms >= c.fromMs)
                 EXPECT_EQ(m.seen, m.expect) << "started at " << c.given << ", the frame at "
                                             << m.ms << " ms differs from the full run's";
         }
