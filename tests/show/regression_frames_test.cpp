@@ -211,8 +211,9 @@ TEST_F(RegressionFrames, StartingAtASceneGivesTheFullRunsFrames) {
         const char* part;  // as the table names it
         bool sameFrames;
         int fromMs; // moments before this are not compared
-    } cases[] = {// Its picture follows the music's events. Its first seconds are not the full
-                 // run's: they still show what GrupName left on the screen there.
+    } cases[] = {// Its picture follows the music's events. Its frame at 2 s is not the full
+                 // run's: something GrupName leaves behind (screen, palette or random state)
+                 // still shows there; not yet looked into.
                  {"catedral", "Catedral", true, 30000},
                  {"TunnelMo", "TunnelMo", true, 0},
                  {"9", "Esfera", true, 0},
