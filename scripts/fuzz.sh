@@ -28,6 +28,7 @@ declare -A data_seeds=(
     [path]="assets/*.a"
     [credits]="assets/Text.txt"
     [scene3d]="assets/*.3ds"
+    [timeline]="velmora-timeline.txt"
 )
 
 if [[ $# -lt 1 || ! $1 =~ ^[0-9]+$ ]]; then

@@ -18,8 +18,16 @@ int main(int argc, char** argv) {
     case ParseResult::Error:
         std::fprintf(stderr, "velmora: %s\n\n%s", error.c_str(), usageText().c_str());
         return 2;
+    case ParseResult::UnknownScene:
+        std::fprintf(stderr, "velmora: %s; the show's parts are:\n%s", error.c_str(),
+                     sceneListText(options).c_str());
+        return 2;
     case ParseResult::Run:
         break;
+    }
+    if (options.listScenes) {
+        std::fputs(sceneListText(options).c_str(), stdout);
+        return 0;
     }
     int status = runShow(options);
     // The show ends at once: the global objects are not torn down on this path.

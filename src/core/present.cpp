@@ -5,6 +5,7 @@
 
 void presentScreen(const uint8_t* screen) {
     uint32_t* f = FrameBuffer32;
+    if (inRehearsal()) return presentFrame(f); // shown to no one: only the time moves on
     if (displayWidth() == 640) {
         // Each pixel becomes a 2x2 block; the picture fills rows 40..439.
         for (int y = 0; y < 200; ++y) {

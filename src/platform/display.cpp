@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 int32_t quitRequested = 0;
 int32_t appActive = 0;
@@ -26,6 +27,14 @@ uint32_t lastTimerTick = 0;
 
 bool quitArmed = false;
 uint32_t quitOrigin = 0;
+
+ViewerKeys viewerKeys;
+FramePainter painter = nullptr;
+std::vector<uint32_t> painted; // the copy the painter draws on
+const uint32_t* shown = nullptr;
+
+bool rehearsing = false;
+uint32_t rehearsalFps = 60, rehearsalCarry = 0;
 
 int presentations = 0;
 int written = 0;
@@ -142,6 +151,13 @@ bool openDisplay(int w, int h, const char* title) {
 }
 
 void presentFrame(const uint32_t* frame) {
+    if (rehearsing) {
+        runTimer();
+        rehearsalCarry += 1000;
+        advanceVirtualTime(rehearsalCarry / rehearsalFps);
+        rehearsalCarry %= rehearsalFps;
+        return;
+    }
     if (!backend) return; // never present to a display that is not open
     backend->pumpEvents();
     runTimer();
@@ -151,13 +167,55 @@ void presentFrame(const uint32_t* frame) {
         return;
     }
     captureFrame(frame);
-    backend->show(frame);
+    shown = frame;
+    if (painter) {
+        painted.assign(frame, frame + size_t(width) * size_t(height));
+        painter(painted.data(), width, height);
+        shown = painted.data();
+    }
+    backend->show(shown);
     backend->afterPresent();
+}
+
+ViewerKeys takeViewerKeys() {
+    ViewerKeys keys = viewerKeys;
+    viewerKeys = ViewerKeys{};
+    return keys;
+}
+
+void addViewerKeys(const ViewerKeys& keys) {
+    viewerKeys.pause += keys.pause;
+    viewerKeys.jump += keys.jump;
+    viewerKeys.overlay += keys.overlay;
+    viewerKeys.help += keys.help;
+}
+
+void setFramePainter(FramePainter p) {
+    painter = p;
+}
+
+const uint32_t* lastShownFrame() {
+    return shown;
+}
+
+void beginRehearsal(int fps) {
+    rehearsing = true;
+    rehearsalFps = uint32_t(fps < 1 ? 1 : fps);
+    rehearsalCarry = 0;
+}
+
+void endRehearsal() {
+    rehearsing = false;
+}
+
+bool inRehearsal() {
+    return rehearsing;
 }
 
 void closeDisplay() {
     if (backend) backend->close();
     backend.reset();
+    shown = nullptr;
 }
 
 int displayWidth() {

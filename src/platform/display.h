@@ -52,6 +52,31 @@ void stopDisplayTimer();
 // Starts the --quit-after count (the scenes have started).
 void armQuitAfter();
 
+// The viewer's keys besides Escape, Alt+Enter and F12, counted as they come; the show takes
+// them (and so clears them) between frames.
+struct ViewerKeys {
+    int pause = 0;   // Space presses
+    int jump = 0;    // Right adds one, Left takes one away
+    int overlay = 0; // Tab presses
+    int help = 0;    // F1 presses
+};
+ViewerKeys takeViewerKeys();
+void addViewerKeys(const ViewerKeys& keys); // the window's key handler (and tests) add to them
+
+// Draws over a copy of the frame just before it is shown (the viewer's overlay); the frame
+// itself, and what --frames writes, stay as presented. nullptr: nothing is drawn.
+using FramePainter = void (*)(uint32_t* pixels, int width, int height);
+void setFramePainter(FramePainter painter);
+// The pixels the display showed last (the frame with the painter's drawing when there is one);
+// nullptr before the first.
+const uint32_t* lastShownFrame();
+
+// A rehearsal: presentations show, write and pump nothing; each only runs the timer and moves
+// the tick source on by one frame period (at `fps`).
+void beginRehearsal(int fps);
+void endRehearsal();
+bool inRehearsal(); // nothing is shown: the screen need not be converted
+
 // Number of frames written by --frames so far.
 int framesWritten();
 // Empty, or "FILE: reason" for the first frame --frames could not write; none is written

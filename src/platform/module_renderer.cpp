@@ -81,3 +81,16 @@ bool ModuleRenderer::takeSync(uint64_t frame, QueuedSync& event) {
     queue.pop_front();
     return true;
 }
+
+bool ModuleRenderer::seek(int order, uint64_t frame) {
+    if (!module || order < 0 || order >= openmpt_module_get_num_orders(module)) return false;
+    openmpt_module_set_position_order_row(module, order, 0);
+    rendered = frame;
+    // The row played from is taken as already noted: its events (the end of the part before)
+    // belong to a run that came to it from the start.
+    lastOrder = order;
+    lastPattern = openmpt_module_get_order_pattern(module, order);
+    lastRow = 0;
+    queue.clear();
+    return true;
+}

@@ -48,6 +48,15 @@ class ModuleRenderer {
     void render(int16_t* out, size_t frames);
     uint64_t position() const { return rendered; }
 
+    // Plays on from the first row of `order`, counting that row's start as frame `frame` (its
+    // place in a run from the start: the slice grid and the events' frames stay the same).
+    // Queued events are dropped, and that first row's own are not sent. False when the module
+    // has no such order.
+    bool seek(int order, uint64_t frame);
+    // The order and row last rendered; -1 before the first slice.
+    int32_t order() const { return lastOrder; }
+    int32_t row() const { return lastRow; }
+
     // Takes the oldest queued event whose frame is at most `frame`; false when there is none.
     bool takeSync(uint64_t frame, QueuedSync& event);
 

@@ -47,7 +47,10 @@ WavWriter wav;
 std::atomic<int> captureFailure{0}; // the capture's errno, set by whichever thread writes it
 std::vector<int16_t> block;         // one rendered block, for the device or the capture
 uint32_t virtualStart = 0;
+uint32_t virtualBaseMs = 0; // the music's time at virtualStart: 0, or where a seek put it
 bool followingVirtualTime = false;
+bool paused = false;
+std::atomic<int32_t> heardOrder{-1}, heardRow{-1}; // for the viewer's overlay
 
 // Stops the thread even when the process ends without musicStop.
 struct PlayerThread {
@@ -95,6 +98,11 @@ class QuietStandardError {
     int saved;
 };
 
+void notePosition() {
+    heardOrder.store(module->order(), std::memory_order_relaxed);
+    heardRow.store(module->row(), std::memory_order_relaxed);
+}
+
 void releaseSyncs(uint64_t heardFrame) {
     QueuedSync event{};
     while (module->takeSync(heardFrame, event))
@@ -116,6 +124,7 @@ void playUpTo(uint64_t due) {
             module->render(nullptr, n);
         }
     }
+    notePosition();
     releaseSyncs(due);
 }
 
@@ -129,6 +138,7 @@ void playToDevice() {
             SDL_QueueAudio(device, block.data(), uint32_t(kBlockFrames * 4));
             queued += kBlockFrames;
         }
+        notePosition();
         uint64_t pending = queued + ahead;
         if (module->position() > pending) releaseSyncs(module->position() - pending);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -138,9 +148,10 @@ void playToDevice() {
 void playToClock() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
+    const uint64_t origin = module->position(); // a pause or a seek starts the thread again
     while (player.running.load(std::memory_order_relaxed)) {
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        uint64_t due = uint64_t(elapsed.count()) * kMusicRate / 1000000;
+        uint64_t due = origin + uint64_t(elapsed.count()) * kMusicRate / 1000000;
         playUpTo(due);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -151,7 +162,7 @@ std::chrono::duration<double, std::milli> followingTime{0};
 void followVirtualTime(uint32_t now) {
     if (!playing) return;
     const auto t0 = std::chrono::steady_clock::now();
-    playUpTo(framesOf(uint32_t(now - virtualStart)));
+    playUpTo(framesOf(uint64_t(virtualBaseMs) + uint32_t(now - virtualStart)));
     followingTime += std::chrono::steady_clock::now() - t0;
 }
 
@@ -205,6 +216,16 @@ bool isReadableFile(const std::string& path) {
     return !directory;
 }
 
+void startPlayer() {
+    player.running.store(true);
+    if (device) {
+        SDL_PauseAudioDevice(device, 0);
+        player.thread = std::thread(playToDevice);
+    } else {
+        player.thread = std::thread(playToClock);
+    }
+}
+
 } // namespace
 
 void configureMusic(const MusicConfig& c) {
@@ -218,8 +239,7 @@ void musicStartup() {
     if (virtualTimeActive() || config.mute) return;
     openDevice();
     if (!device)
-        std::fprintf(stderr, "velmora: no audio device (%s); the music goes on silently\n",
-                     SDL_GetError());
+        std::fprintf(stderr, "velmora: no sound device; the show plays muted on the real clock\n");
 }
 
 bool musicOpenCapture() {
@@ -275,13 +295,39 @@ void musicPlay(void (*callback)(uint32_t)) {
         followVirtualTime(virtualStart); // the first row is heard now
         return;
     }
-    player.running.store(true);
-    if (device) {
-        SDL_PauseAudioDevice(device, 0);
-        player.thread = std::thread(playToDevice);
+    startPlayer();
+}
+
+void musicPause(bool on) {
+    if (!playing || on == paused) return;
+    paused = on;
+    if (followingVirtualTime) return; // held virtual time holds the music with it
+    if (on) {
+        player.stop();
+        if (device) SDL_PauseAudioDevice(device, 1); // what is queued plays on resuming
     } else {
-        player.thread = std::thread(playToClock);
+        startPlayer();
     }
+}
+
+bool musicSeek(int order, uint64_t frame, uint32_t songMs) {
+    if (!module) return false;
+    if (!followingVirtualTime) player.stop();
+    if (device) SDL_ClearQueuedAudio(device);
+    const bool found = module->seek(order, frame);
+    virtualBaseMs = songMs;
+    if (followingVirtualTime) {
+        virtualStart = tickCount();
+        followVirtualTime(virtualStart);
+    } else if (playing && !paused) {
+        startPlayer();
+    }
+    return found;
+}
+
+void musicPosition(int32_t& order, int32_t& row) {
+    order = heardOrder.load(std::memory_order_relaxed);
+    row = heardRow.load(std::memory_order_relaxed);
 }
 
 double musicFollowingMs() {
@@ -294,6 +340,8 @@ void musicStop() {
     followingVirtualTime = false;
     playing = false;
     playedThrough.store(false, std::memory_order_relaxed);
+    paused = false;
+    virtualBaseMs = 0;
     if (device) SDL_CloseAudioDevice(device);
     device = 0;
     module.reset();

@@ -1,8 +1,9 @@
 #pragma once
 // MusicPlayer: the soundtrack module and its sync events.
 //
-//   musicStartup()          start the audio side (never fails; no device means silence, and
-//                           one line on standard error: the audio libraries' own are hidden)
+//   musicStartup()          start the audio side (never fails; no device means the show plays
+//                           muted on the real clock, said in one line on standard error: the
+//                           audio libraries' own lines are hidden)
 //   musicLoad(dir, name, failure)
 //                           load the module; false with the failure's detail ("File not
 //                           found: <name>." or "Not a module: <name> (<why>).") when it cannot
@@ -17,6 +18,15 @@
 //   musicPlay(onSync)       play in the background; each sync command reaches onSync with its
 //                           number when its row is heard (on the player's thread; headless, on
 //                           the main thread as virtual time reaches the row)
+//   musicPause(on)          hold the music where it is, or go on (headless, held virtual time
+//                           holds it already)
+//   musicSeek(order, frame, songMs)
+//                           play on from the first row of `order`, whose place in a run from
+//                           the start is sample frame `frame`; headless, the music's time is
+//                           then `songMs` (at or after that row: the rows between are played
+//                           at once). False when the module has no such order
+//   musicPosition(order, row)
+//                           the order and row last played (-1 before any)
 //   musicStop()             stop, free, close; safe when nothing is loaded or playing
 #include <cstdint>
 #include <string>
@@ -36,6 +46,9 @@ bool musicPlayedThrough();
 bool musicOpenCapture();
 int musicCaptureError();
 void musicPlay(void (*syncCallback)(uint32_t event));
+void musicPause(bool on);
+bool musicSeek(int order, uint64_t frame, uint32_t songMs);
+void musicPosition(int32_t& order, int32_t& row);
 void musicStop();
 // Wall-clock ms spent so far playing the module along with virtual time, on the thread that
 // presents (headless); the timedemo leaves it out of the scenes' times.

@@ -1,5 +1,7 @@
 #include "show/options.h"
 
+#include "show/player.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -65,7 +67,14 @@ const std::vector<OptionSpec>& table() {
          }},
         {"--frame-step", "K", "with --frames, write only every K-th frame",
          [](Options& o, const char* v) { return parseInt(v, 1, 1000000, o.frameStep); }},
-        {"--data", "DIR", "where velmora.dat and velmora.s3m are (default: .)",
+        {"--scene", "NAME|NUMBER|closing",
+         "start at this scene (name in any case, or 0..11) or the closing part",
+         [](Options& o, const char* v) { return (o.startPart = partByName(v)) >= 0; }},
+        {"--list-scenes", nullptr, "print the running order with start times and lengths",
+         [](Options& o, const char*) { return o.listScenes = true; }},
+        {"--data", "DIR",
+         "where velmora.dat, velmora.s3m and the timeline are (default: the current "
+         "directory if they are there, else the installed data)",
          [](Options& o, const char* v) {
              o.dataDir = v;
              return *v != 0;
@@ -104,13 +113,21 @@ const std::vector<OptionSpec>& table() {
 
 std::string usageText() {
     std::string text = "Usage: velmora [OPTION]...\n"
-                       "A real-time audiovisual show. Escape quits; Alt+Enter toggles "
-                       "fullscreen; F12 saves a screenshot.\n\n";
+                       "A real-time audiovisual show.\n\n";
     for (const OptionSpec& s : table()) {
         std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : "");
         left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
         text += left + s.help + "\n";
     }
+    text += "\nKeys while watching:\n";
+    for (const char* k = ViewerKeyList; *k;) {
+        const char* end = k;
+        while (*end && *end != '\n')
+            ++end;
+        text += "  " + std::string(k, end) + "\n";
+        k = *end ? end + 1 : end;
+    }
+    text += "\nExit status: 0 after the show, 1 on an error, 2 for a bad command line.\n";
     return text;
 }
 
@@ -147,7 +164,12 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options, st
             error = arg + " takes no value";
             return ParseResult::Error;
         }
-        if (!option->apply(options, value)) {
+        const bool applied = option->apply(options, value);
+        if (!applied && arg == "--scene") {
+            error = std::string("no scene called ") + value;
+            return ParseResult::UnknownScene;
+        }
+        if (!applied) {
             error = std::string("bad value for ") + arg + ": " + (value ? value : "");
             return ParseResult::Error;
         }

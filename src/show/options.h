@@ -13,16 +13,19 @@ struct Options {
     int64_t quitAfterMs = -1; // -1: never
     std::string framesDir;
     int frameStep = 1;
-    std::string dataDir = ".";
+    std::string dataDir;    // empty: the current directory, else the installed data directory
     std::string devDir;     // non-empty: directory mode on this directory
     std::string precalcDir; // non-empty: only compute the scenes' tables into it, then exit
     std::string wavPath;
     bool mute = false;
     int audioLatencyMs = 30; // how long the sound takes from the device to the ear
     bool timedemo = false;   // headless and muted; the timings are printed at the end
+    int startPart = 0;       // 0..11 a scene, 12 the closing part
+    bool listScenes = false; // print the running order and exit
 };
 
-enum class ParseResult { Run, Help, Version, Error };
+// UnknownScene: --scene named no part; the show prints the parts and exits with status 2.
+enum class ParseResult { Run, Help, Version, Error, UnknownScene };
 
 // On Error, `error` says what was wrong.
 ParseResult parseOptions(int argc, const char* const* argv, Options& options, std::string& error);

@@ -16,14 +16,19 @@
 #include "platform/ticks.h"
 #include "render/render_list.h"
 #include "show/outputs.h"
+#include "show/player.h"
 #include "show/sync.h"
 #include "show/timedemo.h"
+#include "show/timeline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 const char* const QuestionText = "640x480 Resolution?\n(Otherwise, 320x200 will be used)";
 const char* const QuestionCaption = "The Velmora/Quillvar win32 port by tavik/Dunmarch";
@@ -59,6 +64,7 @@ double closingFrameMusic = 0.0; // musicFollowingMs() at closingFrameStart
 
 void presentClosingFrame(const uint8_t* screen) {
     presentScreenLarge(screen);
+    viewerBetweenFrames(); // a pause holds the closing part here, between its presentations
     if (!stepWatcher) return;
     const auto now = std::chrono::steady_clock::now();
     const double music = musicFollowingMs();
@@ -100,6 +106,46 @@ void startUp(const Options& options) {
 void runStep(Scene& scene, int index) {
     const SceneInfo& run = SceneTable[index];
     watchedStep(index, [&] { step(scene, run.speed, run.setScenePalette); });
+    viewerBetweenFrames();
+}
+
+// The hand-overs: a scene that starts from the picture (and palette) the scene before it left.
+void handOver(ShowCast& cast, int index) {
+    if (index == kEsfera && cast.esferaSourceFrame)
+        *cast.esferaSourceFrame = cast.scenes[kTunnel3D]->buffers[0];
+    if (index == kLletres) {
+        if (cast.lletresSourceFrame) *cast.lletresSourceFrame = cast.scenes[kEsfera]->buffers[1];
+        if (cast.lletresSourcePalette) *cast.lletresSourcePalette = cast.scenes[kEsfera]->palette;
+    }
+}
+
+// Starts the show at `part`, out of its running order: the music moves to the part's place,
+// and a scene that takes over the picture of the one before gets it from a rehearsal of that
+// scene. The scene itself starts afresh.
+void startPart(ShowCast& cast, int part) {
+    if (part == kEsfera || part == kLletres) {
+        handOver(cast, part - 1);
+        rehearse(*cast.scenes[part - 1], part - 1);
+    }
+    if (part < kSceneCount) {
+        cast.scenes[part]->runState = 0;
+        cast.scenes[part]->finished.store(0, std::memory_order_relaxed);
+    }
+    startPartMusic(part);
+}
+
+int partSceneIndex(int part) {
+    return part < kSceneCount ? part : 13;
+}
+
+std::string inDirectory(const std::string& dir, const char* name);
+
+// The installed data directory: share/velmora beside the bin/ directory the program is in.
+std::string installedDataDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return (exe.parent_path().parent_path() / VELMORA_INSTALL_DATA_DIR).lexically_normal();
 }
 
 // A frame or the sound that cannot be written ends the run as Escape would; the reason is
@@ -108,9 +154,13 @@ bool outputFailed() {
     return !frameWriteError().empty() || musicCaptureError() != 0;
 }
 
+// A part the viewer asked for with Right or Left, waiting to be started; -1 when none.
+int jumpTarget = -1;
+
 bool stopping() {
     if (outputFailed()) quitRequested = 1;
-    return quitRequested != 0;
+    if (jumpTarget < 0) jumpTarget = takeJump();
+    return quitRequested != 0 || jumpTarget >= 0;
 }
 
 // A scene that ends only on the music's event also ends once the music has been heard to its
@@ -176,29 +226,32 @@ void loadScenes(ShowCast& cast) {
     }
 }
 
-void runScenes(ShowCast& cast) {
-    for (int index = 0; index < kSceneCount; ++index) {
+void runScenes(ShowCast& cast, int first) {
+    for (int index = first; index < kSceneCount; ++index) {
         if (quitRequested) return;
         Scene& scene = *cast.scenes[index];
-        if (index == kEsfera && cast.esferaSourceFrame)
-            *cast.esferaSourceFrame = cast.scenes[kTunnel3D]->buffers[0];
-        if (index == kLletres) {
-            if (cast.lletresSourceFrame)
-                *cast.lletresSourceFrame = cast.scenes[kEsfera]->buffers[1];
-            if (cast.lletresSourcePalette)
-                *cast.lletresSourcePalette = cast.scenes[kEsfera]->palette;
-        }
+        setCurrentPart(index);
+        handOver(cast, index);
         if (index == kFoc)
             for (int i = 0; i < 3; ++i)
                 runStep(scene, index);
         while (!sceneDone(scene, index))
             runStep(scene, index);
+        if (jumpTarget >= 0 && !quitRequested) {
+            const int target = std::exchange(jumpTarget, -1);
+            startPart(cast, target);
+            if (target == kClosingPart) return;
+            sceneIndex = target;
+            index = target - 1;
+            continue;
+        }
         sceneIndex = index + 1;
     }
 }
 
 void runClosingPart() {
     if (quitRequested) return;
+    setCurrentPart(kClosingPart);
     sceneIndex = 13;
     auto* endPart = new EndPart();
     endPart->quit = &quitRequested;
@@ -267,8 +320,46 @@ int precalcScenes(const std::string& dir) {
     return 0;
 }
 
-int runShow(const Options& options) {
-    if (!options.precalcDir.empty()) return precalcScenes(options.precalcDir);
+std::string findDataDir(const std::string& given, std::string& looked) {
+    looked.clear();
+    // A directory given is taken as it is: what is missing there is reported as it is read.
+    if (!given.empty()) return given;
+    const std::vector<std::string> places = {".", installedDataDir()};
+    for (const std::string& dir : places) {
+        if (dir.empty()) continue;
+        if (std::filesystem::exists(inDirectory(dir, "velmora.s3m"))) return dir;
+        looked += (looked.empty() ? "" : ", ") + dir;
+    }
+    return {};
+}
+
+std::string sceneListText(const Options& options) {
+    std::string looked;
+    const std::string dir = findDataDir(options.dataDir, looked);
+    ShowTimeline timeline;
+    const bool known = !dir.empty() && readTimeline(inDirectory(dir, kTimelineName), timeline);
+    return partListText(known ? &timeline : nullptr);
+}
+
+int runShow(const Options& given) {
+    if (!given.precalcDir.empty()) return precalcScenes(given.precalcDir);
+    Options options = given;
+    std::string looked;
+    options.dataDir = findDataDir(given.dataDir, looked);
+    if (options.dataDir.empty()) {
+        std::fprintf(stderr,
+                     "velmora: the show's data (velmora.dat, velmora.s3m) is not in %s; give "
+                     "its directory with --data\n",
+                     looked.c_str());
+        return 1;
+    }
+    ShowTimeline timeline;
+    if (readTimeline(inDirectory(options.dataDir, kTimelineName), timeline)) useTimeline(&timeline);
+    if (options.startPart != 0 && !timeline.loaded) {
+        std::fprintf(stderr, "velmora: --scene needs %s beside the module in %s\n", kTimelineName,
+                     options.dataDir.empty() ? "." : options.dataDir.c_str());
+        return 1;
+    }
     const std::string refused = outputOverInput(options);
     if (!refused.empty()) {
         std::fprintf(stderr, "velmora: refused: %s\n", refused.c_str());
@@ -326,17 +417,28 @@ int runShow(const Options& options) {
     loadScenes(cast);
 
     startTimer();
+    const int first = options.startPart;
+    if (first != 0) startPart(cast, first); // moves the music, before it plays
     musicPlay(onSync);
+    sceneIndex = partSceneIndex(first);
 
     clockOrigin = tickCount();
-    sceneIndex = 0;
     std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
     armQuitAfter();
     // The closing part has no end of its own: without --quit-after a timedemo gives it 10 s.
     if (options.timedemo) startTimedemo(options.quitAfterMs < 0 ? 10000 : 0);
 
-    runScenes(cast);
-    runClosingPart();
+    if (first < kSceneCount) runScenes(cast, first);
+    // Left in the closing part goes back to the last scene, and the closing part follows it.
+    while (true) {
+        runClosingPart();
+        if (jumpTarget < 0 || quitRequested) break;
+        const int target = std::exchange(jumpTarget, -1);
+        startPart(cast, target);
+        sceneIndex = partSceneIndex(target);
+        if (target < kSceneCount) runScenes(cast, target);
+    }
+    useTimeline(nullptr);
     fadeOut();
     if (options.timedemo) printTimedemo();
     destroyScenes(cast);

@@ -26,10 +26,18 @@ int runShow(const Options& options);
 // working directory. No display, no music. Returns the exit status (0; failures are fatal).
 int precalcScenes(const std::string& dir);
 
+// The directory the show's data is read from: `given` (--data) when there is one; else the
+// current directory if the module is there, else the installed data directory. Empty when
+// neither has it; `looked` then lists where it looked.
+std::string findDataDir(const std::string& given, std::string& looked);
+// The parts in running order, with start times and lengths when the timeline is found.
+std::string sceneListText(const Options& options);
+
 void setupScenes(ShowCast& cast);
 void loadScenes(ShowCast& cast);
-// Runs the scenes from the current clock on; returns after Anim2 or a quit.
-void runScenes(ShowCast& cast);
+// Runs the scenes from `first` on (Right and Left move among them); returns after Anim2, a
+// quit, or Right into the closing part.
+void runScenes(ShowCast& cast, int first = 0);
 // The closing part, unless a quit came first.
 void runClosingPart();
 void destroyScenes(ShowCast& cast);

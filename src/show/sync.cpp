@@ -8,9 +8,15 @@
 
 namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
+std::atomic<int> lastEvent{-1};
 } // namespace
 
+int lastSyncEvent() {
+    return lastEvent.load(relaxed);
+}
+
 void onSync(uint32_t event) {
+    lastEvent.store(int(event), relaxed);
     switch (sceneIndex) {
     case 0:
         if (event == 153) grupName.finished.store(1, relaxed);

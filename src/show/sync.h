@@ -11,3 +11,6 @@ void onSync(uint32_t event);
 // sync numbers `heard` lacks, each with the scenes it ends: "152 (Anim1), 153 (Foc, Group,
 // Anim2)"; empty when none is missing. Without them such a scene would wait for ever.
 std::string missingEndEvents(const std::vector<uint8_t>& heard);
+
+// The number of the last event the music sent (whichever scene it reached); -1 before any.
+int lastSyncEvent();

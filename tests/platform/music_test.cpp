@@ -347,9 +347,7 @@ TEST_F(MusicWithoutDevice, SaysOneLineAndGoesOn) {
     for (int c; (c = std::fgetc(captured)) != EOF;)
         text += char(c);
     std::fclose(captured);
-    EXPECT_EQ(text.rfind("velmora: no audio device (", 0), 0u) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_NE(text.find("the music goes on silently\n"), std::string::npos) << text;
+    EXPECT_EQ(text, "velmora: no sound device; the show plays muted on the real clock\n");
 }
 
 } // namespace

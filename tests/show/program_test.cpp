@@ -197,6 +197,27 @@ TEST(Program, TimedemoReportsEveryPart) {
     EXPECT_NE(r.output.find("whole run: 3.3 s of show"), std::string::npos) << r.output;
 }
 
+// An unknown scene ends with status 2 and the parts to choose from, without the usage text;
+// with the data's timeline the list gives each part's start and length.
+TEST(Program, UnknownSceneListsTheParts) {
+    for (const char* given : {"nope", "12", "Esferas"}) {
+        RunResult r = run(std::string("--scene ") + given + " --data " + dataDirectory());
+        EXPECT_EQ(r.status, 2) << given;
+        EXPECT_NE(r.output.find(std::string("no scene called ") + given +
+                                "; the show's parts are:\n"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("Lletres"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Usage: velmora"), std::string::npos) << r.output;
+    }
+    const std::string data = dataDirectory();
+    if (!fs::exists(fs::path(data) / "velmora-timeline.txt")) return;
+    RunResult r = run("--list-scenes --data " + data);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find(" 0  GrupName   0:00.014    15.6 s\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("    closing "), std::string::npos) << r.output;
+}
+
 TEST(Program, OptionErrorsAndHelp) {
     struct Case {
         const char* arguments;
@@ -204,7 +225,8 @@ TEST(Program, OptionErrorsAndHelp) {
         const char* text;
     } cases[] = {
         {"--help", 0, "--quit-after SECONDS"},
-        {"--version", 0, "velmora "},
+        {"--version", 0, "velmora " VELMORA_VERSION "\n"},
+        {"--help", 0, "Tab        information overlay"},
         {"--no-such-option", 2, "unknown option: --no-such-option"},
         {"--resolution 800", 2, "bad value for --resolution"},
         {"--fps", 2, "--fps needs a value"},

@@ -1,5 +1,7 @@
 #include "forge/music/timeline.h"
 
+#include "forge/music/s3m_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,9 +14,13 @@ double sceneSeconds(int endClock, float speed) {
     return double(endClock) / double(framesPerMs) / 1000.0;
 }
 
-double rowSeconds(int tempo) {
+int rowFrames(int tempo) {
     const int framesPerTick = kPlayerRate * 5 / (2 * tempo); // 2.5 / tempo s, truncated
-    return double(kTicksPerRow * framesPerTick) / kPlayerRate;
+    return kTicksPerRow * framesPerTick;
+}
+
+double rowSeconds(int tempo) {
+    return double(rowFrames(tempo)) / kPlayerRate;
 }
 
 namespace {
@@ -89,12 +95,23 @@ Timeline buildTimeline(const std::vector<Section>& sections) {
     std::vector<double> rowTime;
     std::vector<int> firstRow;
     double time = 0;
+    uint64_t frame = 0;
+    int order = 0;
     for (const Section& s : sections) {
         firstRow.push_back(int(rowTime.size()));
         tl.sectionStart.push_back(time);
+        if (s.scene < kSceneCount) {
+            tl.scenes[size_t(s.scene)].order = order;
+            tl.scenes[size_t(s.scene)].frame = frame;
+        } else {
+            tl.closingOrder = order;
+            tl.closingFrame = frame;
+        }
+        order += int((s.rows.size() + kS3mRows - 1) / kS3mRows);
         for (size_t r = 0; r < s.rows.size(); r++) {
             rowTime.push_back(time);
             time += rowSeconds(s.beatTempo[r / kRowsPerBeat]);
+            frame += uint64_t(rowFrames(s.beatTempo[r / kRowsPerBeat]));
         }
     }
     rowTime.push_back(time);
@@ -158,8 +175,10 @@ std::string timelineText(const Timeline& tl) {
     for (int i = 0; i < kSceneCount; i++) {
         const SceneInfo& plan = SceneTable[i];
         const TimelineScene& s = tl.scenes[size_t(i)];
-        std::snprintf(line, sizeof line, "\nscene %2d %-9s start %8.3f  length %7.3f  end %8.3f\n",
-                      i, plan.name, s.start, s.end - s.start, s.end);
+        std::snprintf(line, sizeof line,
+                      "\nscene %2d %-9s start %8.3f  length %7.3f  end %8.3f  order %3d  frame %9llu\n",
+                      i, plan.name, s.start, s.end - s.start, s.end, s.order,
+                      (unsigned long long)s.frame);
         out += line;
         if (plan.endClock)
             std::snprintf(line, sizeof line, "  ends itself at clock %d, speed %.3f: %.3f s%s\n",
@@ -181,6 +200,9 @@ std::string timelineText(const Timeline& tl) {
                   "\nclosing part from %.3f; its music loops from %.3f to %.3f (%.3f s) for ever\n",
                   tl.scenes[kSceneCount - 1].end, tl.loopStart, tl.loopEnd,
                   tl.loopEnd - tl.loopStart);
+    out += line;
+    std::snprintf(line, sizeof line, "closing part order %3d  frame %9llu\n", tl.closingOrder,
+                  (unsigned long long)tl.closingFrame);
     out += line;
     return out;
 }

@@ -34,6 +34,8 @@ double sceneSeconds(int endClock, float speed);
 constexpr int kPlayerRate = 44100;
 constexpr int kTicksPerRow = 6;
 double rowSeconds(int tempo);
+// The same row in sample frames at the player's rate: a whole number.
+int rowFrames(int tempo);
 
 // Sets every section's beat tempos. Sections of scenes that end themselves are fitted so that
 // the next section starts where the next scene does; the others keep their nominal tempo.
@@ -49,12 +51,19 @@ struct TimelineEvent {
 struct TimelineScene {
     double start = 0; // seconds from the start of the music
     double end = 0;
+    // Where the scene's section starts in the module: its first order (every section starts a
+    // pattern of its own) and the sample frame at the player's rate of its first row. The show
+    // starts the music there to start at this scene.
+    int order = 0;
+    uint64_t frame = 0;
 };
 
 struct Timeline {
     std::vector<TimelineScene> scenes; // kSceneCount entries
     std::vector<TimelineEvent> events; // in the order the music plays them
     std::vector<double> sectionStart;  // seconds, one per section
+    int closingOrder = 0;    // the closing part's section, as TimelineScene's order and frame
+    uint64_t closingFrame = 0;
     double loopStart = 0, loopEnd = 0; // the closing part's loop
 };
 
