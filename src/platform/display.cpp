@@ -2,6 +2,7 @@
 
 #include "platform/display_backend.h"
 #include "platform/ticks.h"
+#include "platform/video_recorder.h"
 
 #include <SDL.h>
 
@@ -122,6 +123,7 @@ void presentFrame(const uint32_t* frame) {
         return;
     }
     captureFrame(frame);
+    recordFrame(frame);
     backend->show(frame);
     backend->afterPresent();
 }

@@ -44,6 +44,8 @@ class ModuleRenderer {
     // out is null. The module loops for ever; past an end it would render silence.
     void render(int16_t* out, size_t frames);
     uint64_t position() const { return rendered; }
+    // The song's length until it ends or loops back, in seconds.
+    double lengthSeconds() const;
 
     // Takes the oldest queued event whose frame is at most `frame`; false when there is none.
     bool takeSync(uint64_t frame, QueuedSync& event);

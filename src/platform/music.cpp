@@ -2,6 +2,7 @@
 
 #include "platform/module_renderer.h"
 #include "platform/ticks.h"
+#include "platform/video_recorder.h"
 #include "platform/wav_writer.h"
 
 #include <SDL.h>
@@ -46,6 +47,7 @@ std::atomic<int> captureFailure{0}; // the capture's errno, set by whichever thr
 std::vector<int16_t> block;         // one rendered block, for the device or the capture
 uint32_t virtualStart = 0;
 bool followingVirtualTime = false;
+bool recordingSound = false; // a --record video takes the sound from musicPlay on
 
 // Stops the thread even when the process ends without musicStop.
 struct PlayerThread {
@@ -62,7 +64,13 @@ uint64_t framesOf(uint64_t milliseconds) {
     return milliseconds * kMusicRate / 1000;
 }
 
+// The rendered sound goes to the --wav file and to the --record video alike.
+bool capturing() {
+    return wav.isOpen() || recordingSound;
+}
+
 void capture(size_t frames) {
+    if (recordingSound) recordSound(block.data(), frames);
     if (!wav.isOpen()) return;
     wav.write(block.data(), frames);
     if (wav.error() != 0) captureFailure.store(wav.error());
@@ -106,7 +114,7 @@ void playUpTo(uint64_t due) {
     const uint64_t end = (due / kSliceFrames + 1) * kSliceFrames;
     while (module->position() < end) {
         size_t n = size_t(std::min<uint64_t>(end - module->position(), kBlockFrames));
-        if (wav.isOpen()) {
+        if (capturing()) {
             module->render(block.data(), n);
             capture(n);
         } else {
@@ -246,6 +254,8 @@ void musicPlay(void (*callback)(uint32_t)) {
     if (!module || playing) return;
     syncCallback = callback;
     playing = true;
+    recordingSound = config.record;
+    if (recordingSound) recordSoundStarts();
     if (virtualTimeActive()) {
         virtualStart = tickCount();
         setVirtualTimeListener(followVirtualTime);
@@ -262,6 +272,10 @@ void musicPlay(void (*callback)(uint32_t)) {
     }
 }
 
+double musicLengthSeconds() {
+    return module ? module->lengthSeconds() : 0.0;
+}
+
 double musicFollowingMs() {
     return followingTime.count();
 }
@@ -270,6 +284,7 @@ void musicStop() {
     player.stop();
     if (followingVirtualTime) setVirtualTimeListener(nullptr);
     followingVirtualTime = false;
+    recordingSound = false;
     playing = false;
     if (device) SDL_CloseAudioDevice(device);
     device = 0;

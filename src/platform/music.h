@@ -22,6 +22,7 @@ struct MusicConfig {
     bool mute = false;   // play nothing, but keep the module (and its events) going
     std::string wavPath; // non-empty: also write the audio of the run to this WAV file
     int latencyMs = 30;  // output latency the sync events are delayed by
+    bool record = false; // hand the sound played to the --record video (video_recorder.h)
 };
 
 void configureMusic(const MusicConfig& config);
@@ -31,6 +32,8 @@ bool musicOpenCapture();
 int musicCaptureError();
 void musicPlay(void (*syncCallback)(uint32_t event));
 void musicStop();
+// The loaded module's length until it ends or loops back, in seconds (0 with none).
+double musicLengthSeconds();
 // Wall-clock ms spent so far playing the module along with virtual time, on the thread that
 // presents (headless); the timedemo leaves it out of the scenes' times.
 double musicFollowingMs();

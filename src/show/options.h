@@ -20,6 +20,8 @@ struct Options {
     bool mute = false;
     int audioLatencyMs = 30; // how long the sound takes from the device to the ear
     bool timedemo = false;   // headless and muted; the timings are printed at the end
+    std::string recordPath;  // non-empty: record a video; headless unless --window/--fullscreen
+    int recordWidth = 0, recordHeight = 0; // 0: three times 320x200 at 4:3, or 640x480
 };
 
 enum class ParseResult { Run, Help, Version, Error };
