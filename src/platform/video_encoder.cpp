@@ -1,5 +1,7 @@
 #include "platform/video_encoder.h"
 
+#include "platform/pixel_repeats.h"
+
 #include <cstring>
 
 namespace {
@@ -89,6 +91,8 @@ struct VideoEncoder::State {
     AVFormatContext* container = nullptr;
     Track video, audio;
     SwsContext* colours = nullptr;
+    std::unique_ptr<PixelRepeats> repeats;
+    AVFrame* small = nullptr; // the picture in YUV 4:4:4 at its own size
     SwrContext* resampler = nullptr;
     AVAudioFifo* fifo = nullptr;
     AVFrame* picture = nullptr;
@@ -106,6 +110,7 @@ struct VideoEncoder::State {
         swr_free(&resampler);
         if (fifo) av_audio_fifo_free(fifo);
         av_frame_free(&picture);
+        av_frame_free(&small);
         av_frame_free(&sound);
         av_packet_free(&packet);
         if (!converted.empty()) av_freep(&converted[0]);
@@ -164,13 +169,21 @@ struct VideoEncoder::State {
         video.stream->avg_frame_rate = c->framerate;
         video.stream->sample_aspect_ratio = c->sample_aspect_ratio;
 
-        colours = sws_getContext(settings.width, settings.height, AV_PIX_FMT_0RGB32,
-                                 settings.width, settings.height, AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
+        // The colours are converted at the picture's own size (a tenth of the work at
+        // 960x720), then the planes are enlarged.
+        const int pw = settings.pictureWidth, ph = settings.pictureHeight;
+        colours = sws_getContext(pw, ph, AV_PIX_FMT_0RGB32, pw, ph, AV_PIX_FMT_YUV444P,
+                                 SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!colours) return fail(error, "the colour conversion cannot be set up");
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(colours, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        repeats = std::make_unique<PixelRepeats>(pw, ph, settings.width, settings.height);
+        small = av_frame_alloc();
         picture = av_frame_alloc();
+        if (!small || !picture) return fail(error, "out of memory");
+        small->format = AV_PIX_FMT_YUV444P;
+        small->width = pw;
+        small->height = ph;
         picture->format = c->pix_fmt;
         picture->width = c->width;
         picture->height = c->height;
@@ -178,7 +191,8 @@ struct VideoEncoder::State {
         picture->colorspace = c->colorspace;
         picture->color_primaries = c->color_primaries;
         picture->color_trc = c->color_trc;
-        if (av_frame_get_buffer(picture, 0) < 0) return fail(error, "out of memory");
+        if (av_frame_get_buffer(small, 0) < 0 || av_frame_get_buffer(picture, 0) < 0)
+            return fail(error, "out of memory");
         return true;
     }
 
@@ -299,7 +313,7 @@ bool VideoEncoder::open(const EncoderSettings& settings, std::string& error) {
     state = std::make_unique<State>();
     State& s = *state;
     s.settings = settings;
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_QUIET); // a failure is reported once, by the show
     const AVOutputFormat* muxer = av_guess_format(settings.format->muxer, nullptr, nullptr);
     if (!muxer || avformat_alloc_output_context2(&s.container, muxer, nullptr,
                                                  settings.path.c_str()) < 0)
@@ -324,9 +338,14 @@ bool VideoEncoder::addPicture(const uint32_t* pixels, int64_t pts, std::string& 
     if (s.failed) return false;
     if (av_frame_make_writable(s.picture) < 0) return s.fail(error, "out of memory");
     const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(pixels)};
-    const int strides[1] = {s.settings.width * 4};
-    sws_scale(s.colours, planes, strides, 0, s.settings.height, s.picture->data,
-              s.picture->linesize);
+    const int strides[1] = {s.settings.pictureWidth * 4};
+    sws_scale(s.colours, planes, strides, 0, s.settings.pictureHeight, s.small->data,
+              s.small->linesize);
+    s.repeats->enlarge(s.small->data[0], s.small->linesize[0], s.picture->data[0],
+                       s.picture->linesize[0]);
+    for (int k = 1; k < 3; ++k)
+        s.repeats->enlargeHalved(s.small->data[k], s.small->linesize[k], s.picture->data[k],
+                                 s.picture->linesize[k]);
     s.picture->pts = pts;
     return s.encode(s.video, s.picture, error);
 }

@@ -3,8 +3,10 @@
 // Internal to the platform layer: the recorder (video_recorder.cpp) runs it on its own thread.
 //
 //   open(settings, error)          creates the file and starts both encoders
-//   addPicture(pixels, pts, error) one picture of width x height 0x00RRGGBB pixels, shown
-//                                  from pts (in frames of 1/fps) on; pts only increases
+//   addPicture(pixels, pts, error) one picture of 0x00RRGGBB pixels (pictureWidth x
+//                                  pictureHeight), shown from pts (in frames of 1/fps) on; pts
+//                                  only increases. It is converted to YUV at its own size and
+//                                  then enlarged by whole pixel repeats (pixel_repeats.h)
 //   addSound(frames, n, error)     the next n stereo frames (interleaved 16-bit) of the sound
 //   finish(error)                  flushes both encoders, writes the container's index, closes
 //
@@ -34,7 +36,8 @@ struct EncoderSettings {
     std::string name;      // the file name as the user gave it, for messages
     std::string path;      // where the bytes go
     const VideoFormat* format = nullptr;
-    int width = 0, height = 0, fps = 60;
+    int pictureWidth = 0, pictureHeight = 0; // of the pictures handed in
+    int width = 0, height = 0, fps = 60;     // of the video
     int soundRate = 44100; // of the sound handed in
 };
 

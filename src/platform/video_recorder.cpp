@@ -119,9 +119,6 @@ bool takeSound(Recording& r, std::vector<int16_t>& out) {
 }
 
 void work(Recording& r) {
-    const RecordingConfig& c = r.config;
-    const PixelRepeats repeats(c.pictureWidth, c.pictureHeight, c.width, c.height);
-    std::vector<uint32_t> large(size_t(c.width) * size_t(c.height));
     std::vector<int16_t> sound;
     std::string error;
     std::unique_lock<std::mutex> hold(r.lock);
@@ -137,10 +134,8 @@ void work(Recording& r) {
         hold.unlock();
         if (haveSound && !r.failed && !r.encoder.addSound(sound.data(), sound.size() / 2, error))
             r.fail(error);
-        if (haveFrame && !r.failed) {
-            repeats.enlarge(slot.pixels.data(), large.data());
-            if (!r.encoder.addPicture(large.data(), slot.pts, error)) r.fail(error);
-        }
+        if (haveFrame && !r.failed && !r.encoder.addPicture(slot.pixels.data(), slot.pts, error))
+            r.fail(error);
         hold.lock();
         if (haveFrame) {
             r.head = (r.head + 1) % kSlots;
@@ -188,26 +183,6 @@ void endWorker(Recording& r, bool keep) {
 
 } // namespace
 
-PixelRepeats::PixelRepeats(int sourceWidth_, int sourceHeight, int width_, int height)
-    : sourceWidth(sourceWidth_), width(width_), columns(size_t(width_)), rows(size_t(height)) {
-    for (int x = 0; x < width; ++x)
-        columns[size_t(x)] = int(int64_t(x) * sourceWidth / width);
-    for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = int(int64_t(y) * sourceHeight / height);
-}
-
-void PixelRepeats::enlarge(const uint32_t* source, uint32_t* out) const {
-    for (size_t y = 0; y < rows.size(); ++y, out += width) {
-        if (y > 0 && rows[y] == rows[y - 1]) {
-            std::memcpy(out, out - width, size_t(width) * 4); // the row again
-            continue;
-        }
-        const uint32_t* s = source + size_t(rows[y]) * size_t(sourceWidth);
-        for (int x = 0; x < width; ++x)
-            out[x] = s[columns[size_t(x)]];
-    }
-}
-
 std::string recordingRefusal(const std::string& path) {
     if (!VideoEncoder::available())
         return "--record needs the FFmpeg libraries, and this velmora was built without them";
@@ -233,6 +208,8 @@ bool openRecording(const RecordingConfig& config, std::string& error) {
     settings.name = config.path;
     settings.path = inPlace ? config.path : r->tempPath;
     settings.format = videoFormatFor(config.path);
+    settings.pictureWidth = config.pictureWidth;
+    settings.pictureHeight = config.pictureHeight;
     settings.width = config.width;
     settings.height = config.height;
     settings.fps = config.fps;
@@ -270,7 +247,10 @@ void recordFrame(const uint32_t* frame) {
     }
     int index = 0;
     {
+        // Live, the show never waits for the encoder: a frame that finds no free slot is left
+        // out, and the one before is held longer.
         std::unique_lock<std::mutex> hold(r.lock);
+        if (r.config.realTime && r.queued == kSlots) return;
         r.room.wait(hold, [&] { return r.queued < kSlots || r.failed; });
         if (r.failed) return;
         index = (r.head + r.queued) % kSlots;

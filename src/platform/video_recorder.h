@@ -1,8 +1,8 @@
 #pragma once
 // The recording of a run into one video file with its soundtrack (--record). The display hands
 // over every presented frame and the music every sample it plays; a thread of the recorder's
-// own enlarges the frames by whole pixel repeats to the video's size and encodes them while the
-// show draws on.
+// own has them encoded (enlarged by whole pixel repeats to the video's size) while the show
+// draws on.
 //
 //   recordingRefusal(path)        "" when `path` can be recorded by this build, else why not
 //                                 (no FFmpeg libraries, an extension without codecs)
@@ -20,12 +20,12 @@
 //
 // Frames are stamped by their number on virtual time (every presentation one frame of 1/fps)
 // and by the time of their presentation on real time (a frame held until the next; one that
-// falls on the moment of the frame before is left out). The sound is cut or padded with silence to
+// falls on the moment of the frame before, or comes while the encoder is six frames behind, is
+// left out). The sound is cut or padded with silence to
 // end with the last frame.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct RecordingConfig {
     std::string path;
@@ -47,17 +47,3 @@ void abandonRecording();
 // read on the presenting thread.
 int64_t recordedFrames();
 double recordedSeconds();
-
-// Enlarges pictures by whole pixel repeats: pixel (x, y) of the enlargement is source pixel
-// (x * sourceWidth / width, y * sourceHeight / height), so every source pixel covers a block of
-// whole pixels and none is blended (320x200 to 960x720: columns three times, rows three or four
-// times).
-class PixelRepeats {
-  public:
-    PixelRepeats(int sourceWidth, int sourceHeight, int width, int height);
-    void enlarge(const uint32_t* source, uint32_t* out) const;
-
-  private:
-    int sourceWidth, width;
-    std::vector<int> columns, rows; // the source column of each column, the source row of each row
-};
