@@ -12,7 +12,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
-#include <png.h>
+#include "support/read_png.h"
+#include "support/scratch.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,33 +37,20 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path dataDir() {
-    if (const char* dir = std::getenv("VELMORA_DATA_DIR")) return dir;
-    return fs::path(VELMORA_BIN).parent_path().parent_path() / "data";
+    return dataBuildDir();
 }
 
 bool haveData() {
     return fs::exists(dataDir() / "velmora.dat") && fs::exists(dataDir() / "velmora.s3m");
 }
 
-struct Scratch {
-    fs::path path;
-    explicit Scratch(const std::string& tag)
-        : path(fs::temp_directory_path() / ("velmora-" + tag + "-" + std::to_string(getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    // Names in the directory other than `except`: what a run left behind.
-    std::vector<std::string> leftovers(const std::string& except) const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path))
-            if (e.path().filename() != except) names.push_back(e.path().filename());
-        return names;
-    }
-};
+// Names in `dir` other than `except`: what a run left behind.
+std::vector<std::string> leftovers(const fs::path& dir, const std::string& except) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != except) names.push_back(e.path().filename());
+    return names;
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -175,20 +164,6 @@ std::vector<uint8_t> decodeFrame(const fs::path& file, int index, int& width, in
     return rgb;
 }
 
-std::vector<uint8_t> readPng(const fs::path& file, int& width, int& height) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> rgb;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
-    width = int(image.width);
-    height = int(image.height);
-    return rgb;
-}
-
 fs::path frameFile(const fs::path& dir, int k) {
     char name[32];
     std::snprintf(name, sizeof name, "frame%06d.png", k);
@@ -259,9 +234,9 @@ TEST(Record, EachContainerHoldsEveryFrameAndTheSoundtrack) {
         const int moment = 2 * fps;
         int w = 0, h = 0, pw = 0, ph = 0;
         const std::vector<uint8_t> got = decodeFrame(video, moment, w, h);
-        const std::vector<uint8_t> png = readPng(frameFile(frames, moment), pw, ph);
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(readPng(frameFile(frames, moment).string(), pw, ph, png));
         ASSERT_FALSE(got.empty());
-        ASSERT_FALSE(png.empty());
         ASSERT_EQ(w, c.width);
         // Compression and the halved colour planes blur the edges a little (and saturated
         // colours there clip, a slight darkening); a wrong matrix or range would move the
@@ -379,7 +354,7 @@ TEST(Record, SigintMidRunLeavesACompleteFile) {
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_GT(streams[0].packets, 60);
     EXPECT_NEAR(streams[1].end, streams[0].lastStart + 1.0 / 60, 1.0 / 60);
-    EXPECT_EQ(out.leftovers("show.mkv"), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(out.path, "show.mkv"), std::vector<std::string>{});
 }
 
 #else
