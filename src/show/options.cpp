@@ -105,8 +105,7 @@ const std::vector<OptionSpec>& table() {
          "run headless and muted at full speed; print the times of each part",
          [](Options& o, const char*) { return o.timedemo = o.headless = o.mute = true; }},
         {"--record", "FILE",
-         "run headless (or live with --window) and record a video with the soundtrack: "
-         "FILE.mp4, .mkv or .webm",
+         "record a video with the soundtrack (.mp4, .mkv, .webm); headless unless --window",
          [](Options& o, const char* v) {
              o.recordPath = v;
              return *v != 0;
