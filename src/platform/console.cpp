@@ -11,8 +11,15 @@ bool changed = false;
 struct termios saved;
 void (*previousInterrupt)(int) = SIG_DFL;
 
+// Ctrl+C does what it did before the terminal was changed: the handler that was there (a
+// recording completes its file first) or the end of the process.
 void restoreAndInterrupt(int signal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved); // async-signal-safe
+    if (previousInterrupt != SIG_DFL && previousInterrupt != SIG_IGN &&
+        previousInterrupt != SIG_ERR) {
+        previousInterrupt(signal);
+        return;
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/display_backend.h"
 #include "platform/ticks.h"
+#include "platform/video_recorder.h"
 
 #include <SDL.h>
 
@@ -167,6 +168,7 @@ void presentFrame(const uint32_t* frame) {
         return;
     }
     captureFrame(frame);
+    recordFrame(frame); // the show's own frame, without the viewer's overlay
     shown = frame;
     if (painter) {
         painted.assign(frame, frame + size_t(width) * size_t(height));

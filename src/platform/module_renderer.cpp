@@ -45,6 +45,10 @@ bool ModuleRenderer::load(std::vector<uint8_t> file, std::string& error) {
     return true;
 }
 
+double ModuleRenderer::lengthSeconds() const {
+    return module ? openmpt_module_get_duration_seconds(module) : 0.0;
+}
+
 void ModuleRenderer::render(int16_t* out, size_t frames) {
     while (frames > 0) {
         // Up to the next grid position, so every slice lies inside one grid slice.

@@ -47,6 +47,8 @@ class ModuleRenderer {
     // out is null. The module loops for ever; past an end it would render silence.
     void render(int16_t* out, size_t frames);
     uint64_t position() const { return rendered; }
+    // The song's length until it ends or loops back, in seconds.
+    double lengthSeconds() const;
 
     // Plays on from the first row of `order`, counting that row's start as frame `frame` (its
     // place in a run from the start: the slice grid and the events' frames stay the same).

@@ -2,6 +2,7 @@
 
 #include "platform/module_renderer.h"
 #include "platform/ticks.h"
+#include "platform/video_recorder.h"
 #include "platform/wav_writer.h"
 
 #include <SDL.h>
@@ -51,6 +52,7 @@ uint32_t virtualBaseMs = 0; // the music's time at virtualStart: 0, or where a s
 bool followingVirtualTime = false;
 bool paused = false;
 std::atomic<int32_t> heardOrder{-1}, heardRow{-1}; // for the viewer's overlay
+bool recordingSound = false; // a --record video takes the sound from musicPlay on
 
 // Stops the thread even when the process ends without musicStop.
 struct PlayerThread {
@@ -67,7 +69,13 @@ uint64_t framesOf(uint64_t milliseconds) {
     return milliseconds * kMusicRate / 1000;
 }
 
+// The rendered sound goes to the --wav file and to the --record video alike.
+bool capturing() {
+    return wav.isOpen() || recordingSound;
+}
+
 void capture(size_t frames) {
+    if (recordingSound) recordSound(block.data(), frames);
     if (!wav.isOpen()) return;
     wav.write(block.data(), frames);
     if (wav.error() != 0) captureFailure.store(wav.error());
@@ -117,7 +125,7 @@ void playUpTo(uint64_t due) {
     const uint64_t end = (due / kSliceFrames + 1) * kSliceFrames;
     while (module->position() < end) {
         size_t n = size_t(std::min<uint64_t>(end - module->position(), kBlockFrames));
-        if (wav.isOpen()) {
+        if (capturing()) {
             module->render(block.data(), n);
             capture(n);
         } else {
@@ -288,6 +296,8 @@ void musicPlay(void (*callback)(uint32_t)) {
     syncCallback = callback;
     playing = true;
     playedThrough.store(false, std::memory_order_relaxed);
+    recordingSound = config.record;
+    if (recordingSound) recordSoundStarts();
     if (virtualTimeActive()) {
         virtualStart = tickCount();
         setVirtualTimeListener(followVirtualTime);
@@ -330,6 +340,10 @@ void musicPosition(int32_t& order, int32_t& row) {
     row = heardRow.load(std::memory_order_relaxed);
 }
 
+double musicLengthSeconds() {
+    return module ? module->lengthSeconds() : 0.0;
+}
+
 double musicFollowingMs() {
     return followingTime.count();
 }
@@ -338,6 +352,7 @@ void musicStop() {
     player.stop();
     if (followingVirtualTime) setVirtualTimeListener(nullptr);
     followingVirtualTime = false;
+    recordingSound = false;
     playing = false;
     playedThrough.store(false, std::memory_order_relaxed);
     paused = false;

@@ -36,6 +36,7 @@ struct MusicConfig {
     bool mute = false;   // play nothing, but keep the module (and its events) going
     std::string wavPath; // non-empty: also write the audio of the run to this WAV file
     int latencyMs = 30;  // output latency the sync events are delayed by
+    bool record = false; // hand the sound played to the --record video (video_recorder.h)
 };
 
 void configureMusic(const MusicConfig& config);
@@ -50,6 +51,8 @@ void musicPause(bool on);
 bool musicSeek(int order, uint64_t frame, uint32_t songMs);
 void musicPosition(int32_t& order, int32_t& row);
 void musicStop();
+// The loaded module's length until it ends or loops back, in seconds (0 with none).
+double musicLengthSeconds();
 // Wall-clock ms spent so far playing the module along with virtual time, on the thread that
 // presents (headless); the timedemo leaves it out of the scenes' times.
 double musicFollowingMs();

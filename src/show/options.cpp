@@ -26,6 +26,19 @@ bool parseInt(const char* text, long low, long high, int& out) {
     return true;
 }
 
+// "WxH": 4:3, even (the colour planes are halved), from 320x240 to 7680x5760.
+bool parseVideoSize(const char* text, Options& o) {
+    std::string s = text;
+    size_t x = s.find('x');
+    int w = 0, h = 0;
+    if (x == std::string::npos || !parseInt(s.substr(0, x).c_str(), 320, 7680, w) ||
+        !parseInt(s.substr(x + 1).c_str(), 240, 5760, h) || w * 3 != h * 4 || w % 2 || h % 2)
+        return false;
+    o.recordWidth = w;
+    o.recordHeight = h;
+    return true;
+}
+
 const std::vector<OptionSpec>& table() {
     static const std::vector<OptionSpec> specs = {
         {"--headless", nullptr,
@@ -100,6 +113,14 @@ const std::vector<OptionSpec>& table() {
         {"--timedemo", nullptr,
          "run headless and muted at full speed; print the times of each part",
          [](Options& o, const char*) { return o.timedemo = o.headless = o.mute = true; }},
+        {"--record", "FILE",
+         "record a video with the soundtrack (.mp4, .mkv, .webm); headless unless --window",
+         [](Options& o, const char* v) {
+             o.recordPath = v;
+             return *v != 0;
+         }},
+        {"--record-size", "WxH", "the video's 4:3 size (default 960x720, or 640x480 at 640x480)",
+         [](Options& o, const char* v) { return parseVideoSize(v, o); }},
         {"--audio-latency", "MS",
          "delay the music's cues by the sound output's latency (default 30)",
          [](Options& o, const char* v) { return parseInt(v, 0, 1000, o.audioLatencyMs); }},

@@ -43,6 +43,7 @@ std::string outputOverInput(const Options& options) {
     std::vector<Named> outputs;
     if (!options.wavPath.empty()) outputs.push_back({"--wav", options.wavPath});
     if (!options.framesDir.empty()) outputs.push_back({"--frames", options.framesDir});
+    if (!options.recordPath.empty()) outputs.push_back({"--record", options.recordPath});
 
     std::vector<Named> files = {{"the module", inDirectory(options.dataDir, "velmora.s3m")}};
     if (options.devDir.empty())

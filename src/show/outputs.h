@@ -1,7 +1,8 @@
 #pragma once
-// Outputs never over inputs: the files a run writes (--wav, the frames of --frames) may not
-// be the files it reads (the archive, the module) nor lie inside the data or development
-// directory, where any file may be one the show reads (or, in development mode, writes).
+// Outputs never over inputs: the files a run writes (--wav, --record, the frames of --frames)
+// may not be the files it reads (the archive, the module) nor lie inside the data or
+// development directory, where any file may be one the show reads (or, in development mode,
+// writes).
 //
 //   outputOverInput(options)   "" when the outputs are safe, else the reason to refuse the
 //                              run (exit status 2), decided before anything is opened

@@ -14,9 +14,11 @@
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
+#include "platform/video_recorder.h"
 #include "render/render_list.h"
 #include "show/outputs.h"
 #include "show/player.h"
+#include "show/record_progress.h"
 #include "show/sync.h"
 #include "show/timedemo.h"
 #include "show/timeline.h"
@@ -79,6 +81,12 @@ std::string inDirectory(const std::string& dir, const char* name) {
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+// A run that ends early (an error, or a display that cannot open) leaves no video behind.
+void stopOutputs() {
+    musicStop();
+    abandonRecording();
+}
+
 void startUp(const Options& options) {
     musicStartup();
     std::string failure;
@@ -92,7 +100,7 @@ void startUp(const Options& options) {
         failure = "Missing sync events " + missing + ": velmora.s3m.";
         fatalError(38, failure.c_str());
     }
-    setShutdownHook(musicStop);
+    setShutdownHook(stopOutputs);
     if (options.devDir.empty()) {
         dataSource.open(inDirectory(options.dataDir, "velmora.dat").c_str(), "", 1);
     } else {
@@ -151,7 +159,7 @@ std::string installedDataDir() {
 // A frame or the sound that cannot be written ends the run as Escape would; the reason is
 // reported once the show has wound down.
 bool outputFailed() {
-    return !frameWriteError().empty() || musicCaptureError() != 0;
+    return !frameWriteError().empty() || musicCaptureError() != 0 || recordingFailed();
 }
 
 // A part the viewer asked for with Right or Left, waiting to be started; -1 when none.
@@ -170,9 +178,36 @@ bool sceneDone(const Scene& scene, int index) {
     return scene.finished.load(std::memory_order_relaxed) != 0 || stopping();
 }
 
+// The video's size: as asked, else the picture enlarged to 4:3 by whole pixel repeats.
+RecordingConfig recordingFor(const Options& options, int width, int height) {
+    RecordingConfig c;
+    c.path = options.recordPath;
+    c.pictureWidth = width;
+    c.pictureHeight = height;
+    c.width = options.recordWidth ? options.recordWidth : width == 320 ? 960 : width;
+    c.height = options.recordHeight ? options.recordHeight : c.width * 3 / 4;
+    c.fps = options.fps;
+    c.realTime = !options.headless;
+    return c;
+}
+
+// About how long the run lasts from the start of the scenes, for the progress line: the fade
+// after --quit-after, or else the song, which the scenes and the closing part follow to about
+// its loop.
+double showLengthSeconds(const Options& options) {
+    const double fade = 63.0 / 50.0;
+    if (options.quitAfterMs >= 0) return recordedSeconds() + options.quitAfterMs / 1000.0 + fade;
+    return recordedSeconds() + musicLengthSeconds() + fade;
+}
+
+std::string describeRecording(const RecordingConfig& c) {
+    return c.path + " (" + std::to_string(c.width) + "x" + std::to_string(c.height) + ", " +
+           std::to_string(c.fps) + " fps)";
+}
+
 // The outputs are opened only now that the inputs are read, so a run that cannot start leaves
 // nothing behind. False (with the message printed) when one cannot be made.
-bool openOutputs(const Options& options) {
+bool openOutputs(const Options& options, const RecordingConfig& recording) {
     if (!options.framesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.framesDir, ec);
@@ -187,12 +222,27 @@ bool openOutputs(const Options& options) {
                      std::strerror(musicCaptureError()));
         return false;
     }
+    std::string error;
+    if (!options.recordPath.empty() && !openRecording(recording, error)) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return false;
+    }
     return true;
 }
 
-// After the music has stopped (which completes the WAV file): 1 when an output failed.
-int reportOutputs(const Options& options) {
+// After the music has stopped (which completes the WAV file): completes the video, then 1
+// when an output failed.
+int reportOutputs(const Options& options, const RecordingConfig& recording) {
     int status = 0;
+    if (!options.recordPath.empty()) {
+        std::string error;
+        const bool recorded = finishRecording(error);
+        endRecordProgress(describeRecording(recording), recorded);
+        if (!recorded) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+            status = 1;
+        }
+    }
     if (!frameWriteError().empty()) {
         std::fprintf(stderr, "velmora: cannot write %s\n", frameWriteError().c_str());
         status = 1;
@@ -341,6 +391,14 @@ std::string sceneListText(const Options& options) {
     return partListText(known ? &timeline : nullptr);
 }
 
+// "" when the run may go ahead, else why it is refused (exit status 2).
+std::string refusal(const Options& options) {
+    if (std::string why = outputOverInput(options); !why.empty()) return why;
+    if (options.recordPath.empty()) return "";
+    if (options.timedemo) return "--timedemo measures the show and cannot record it";
+    return recordingRefusal(options.recordPath);
+}
+
 int runShow(const Options& given) {
     if (!given.precalcDir.empty()) return precalcScenes(given.precalcDir);
     Options options = given;
@@ -360,11 +418,14 @@ int runShow(const Options& given) {
                      options.dataDir.empty() ? "." : options.dataDir.c_str());
         return 1;
     }
-    const std::string refused = outputOverInput(options);
+    const std::string refused = refusal(options);
     if (!refused.empty()) {
         std::fprintf(stderr, "velmora: refused: %s\n", refused.c_str());
         return 2;
     }
+    // A recording runs headless unless asked to run live.
+    if (!options.recordPath.empty() && !options.window && !options.fullscreen)
+        options.headless = true;
     DisplayConfig display;
     display.headless = options.headless;
     display.fps = options.fps;
@@ -379,6 +440,7 @@ int runShow(const Options& given) {
     music.mute = options.mute;
     music.wavPath = options.wavPath;
     music.latencyMs = options.audioLatencyMs;
+    music.record = !options.recordPath.empty();
     configureMusic(music);
 
     if (!displayAvailable()) {
@@ -395,21 +457,28 @@ int runShow(const Options& given) {
         height = 200;
     }
 
+    const RecordingConfig recording = recordingFor(options, width, height);
+    if (!options.recordPath.empty() && recording.width < width) {
+        std::fprintf(stderr, "velmora: refused: --record-size %dx%d is smaller than the %dx%d "
+                             "picture\n", recording.width, recording.height, width, height);
+        return 2;
+    }
+
     ScreenBuffer8 = static_cast<uint8_t*>(allocBlock(1, 64000));
     std::memset(ScreenBuffer8, 0, 64000);
     FrameBuffer32 = static_cast<uint32_t*>(allocBlock(4, size_t(width) * height));
     std::memset(FrameBuffer32, 0, size_t(width) * height * 4);
 
     startUp(options);
-    if (!openOutputs(options)) {
-        musicStop();
+    if (!openOutputs(options, recording)) {
+        stopOutputs();
         return 1;
     }
     ShowCast cast = showCast();
     setupScenes(cast);
 
     if (!openDisplay(width, height, "Velmora")) {
-        musicStop();
+        stopOutputs();
         std::printf("velmora: the display could not be opened; use --headless to run without "
                     "one\n");
         return 1;
@@ -427,6 +496,10 @@ int runShow(const Options& given) {
     armQuitAfter();
     // The closing part has no end of its own: without --quit-after a timedemo gives it 10 s.
     if (options.timedemo) startTimedemo(options.quitAfterMs < 0 ? 10000 : 0);
+    if (!options.recordPath.empty()) {
+        startRecordProgress(showLengthSeconds(options));
+        watchSteps(noteRecordStep);
+    }
 
     if (first < kSceneCount) runScenes(cast, first);
     // Left in the closing part goes back to the last scene, and the closing part follows it.
@@ -448,5 +521,5 @@ int runShow(const Options& given) {
     freeBlock(FrameBuffer32);
     ScreenBuffer8 = nullptr;
     FrameBuffer32 = nullptr;
-    return reportOutputs(options);
+    return reportOutputs(options, recording);
 }

@@ -11,6 +11,7 @@
 #include "show/cast.h"
 #include "show/show.h"
 #include "show/sync.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -30,22 +31,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path dataDir() {
-    if (const char* dir = std::getenv("VELMORA_DATA_DIR")) return dir;
-    return fs::path(VELMORA_BIN).parent_path().parent_path() / "data";
+    return dataBuildDir();
 }
-
-struct Scratch {
-    fs::path path;
-    explicit Scratch(const std::string& tag)
-        : path(fs::temp_directory_path() / ("velmora-" + tag + "-" + std::to_string(getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // Distinct colours of a frame written by --frames; 0 when it cannot be read.
 size_t coloursInPng(const fs::path& file) {
