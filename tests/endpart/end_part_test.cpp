@@ -207,8 +207,10 @@ TEST_F(EndPartTest, EachPictureHasItsObjectsAndAKnownPixel) {
         VisCamera camera;
         const int depth = buildPicture(part_, r.k, camera);
         std::string objects;
-        for (int n = 1; n <= part_.world.objectCount(); ++n)
-            objects += (n > 1 ? " " : "") + describe(*part_.world.object(n));
+        for (int n = 1; n <= part_.world.objectCount(); ++n) {
+            if (n > 1) objects += ' ';
+            objects += describe(*part_.world.object(n));
+        }
         if (r.k == 4) objects = objects.substr(0, r.objects.size());
         EXPECT_EQ(objects, r.objects);
         buildRowOffsets(320, 200);

@@ -229,9 +229,10 @@ TEST_F(RegressionFrames, StartingAtASceneGivesTheFullRunsFrames) {
         EXPECT_EQ(runInChild(moments, part), part) << c.given;
         for (const Moment& m : moments) {
             EXPECT_FALSE(m.seen.empty()) << c.part << " at " << m.ms << " ms never came";
-            if (c.sameFrames && m.ms >= c.fromMs)
+            if (c.sameFrames && m.ms >= c.fromMs) {
                 EXPECT_EQ(m.seen, m.expect) << "started at " << c.given << ", the frame at "
                                             << m.ms << " ms differs from the full run's";
+            }
         }
     }
 }
