@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libpng-dev libgif-dev libopenmpt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool procps sox
+  emscripten chromium nodejs
 )
 
 missing=()
@@ -15,6 +16,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# The web build and its browser test run npm; a Node.js from elsewhere may bring its own.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
