@@ -8,6 +8,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool procps sox
+  emscripten chromium nodejs
 )
 
 missing=()
@@ -16,6 +17,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# The web build and its browser test run npm; a Node.js from elsewhere may bring its own.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

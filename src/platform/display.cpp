@@ -4,10 +4,7 @@
 #include "platform/ticks.h"
 #include "platform/video_recorder.h"
 
-#include <SDL.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -50,33 +47,6 @@ void runTimer() {
     }
 }
 
-// The message box runs its own event loop, in which SDL's signal handlers only queue a quit
-// event nobody reads: while the question is open, Ctrl+C and SIGTERM end the process as they
-// would without SDL. Nothing has started yet that needs winding down.
-void endAtOnce(int signal) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// A signal the show was started ignoring stays ignored.
-void (*endOnSignal(int signal))(int) {
-    void (*previous)(int) = std::signal(signal, endAtOnce);
-    if (previous == SIG_IGN) std::signal(signal, SIG_IGN);
-    return previous;
-}
-
-struct SignalsEndAtOnce {
-    void (*interrupt)(int) = endOnSignal(SIGINT);
-    void (*terminate)(int) = endOnSignal(SIGTERM);
-    ~SignalsEndAtOnce() {
-        std::signal(SIGINT, interrupt);
-        std::signal(SIGTERM, terminate);
-    }
-    SignalsEndAtOnce() = default;
-    SignalsEndAtOnce(const SignalsEndAtOnce&) = delete;
-    SignalsEndAtOnce& operator=(const SignalsEndAtOnce&) = delete;
-};
-
 void checkQuitAfter() {
     if (quitArmed && int64_t(tickCount() - quitOrigin) >= config.quitAfterMs) quitRequested = 1;
 }
@@ -111,39 +81,10 @@ const DisplayConfig& displayConfig() {
     return config;
 }
 
-bool displayAvailable() {
-    if (config.headless) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    // Without a display server SDL falls back to drivers that show nothing; unless the user
-    // asked for one of them by name, that is no display.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    bool invisible =
-        driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-    if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    return true;
-}
-
-int askYesNo(const char* text, const char* caption) {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-    };
-    const SDL_MessageBoxData box = {
-        SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text, 2, buttons, nullptr};
-    int answer = -1;
-    const SignalsEndAtOnce signals;
-    if (SDL_ShowMessageBox(&box, &answer) != 0) return -1;
-    return answer == 0 ? 0 : 1; // closing the box counts as "any other answer"
-}
-
 bool openDisplay(int w, int h, const char* title) {
     width = w;
     height = h;
-    backend.reset(config.headless ? createHeadlessBackend(config.fps) : createSdlBackend());
+    backend.reset(createDisplayBackend(config));
     if (!backend->open(w, h, title)) {
         backend.reset();
         return false;

@@ -1,7 +1,10 @@
 #pragma once
-// The two ways a frame can leave the show: an SDL window or nothing (headless).
-// Internal to the platform layer; display.cpp holds what both share.
+// The ways a frame can leave the show: an SDL window or nothing (headless) natively, a page's
+// canvas on the web. Internal to the platform layer; display.cpp holds what all share, and each
+// build has one createDisplayBackend (display_sdl.cpp or display_web.cpp).
 #include <cstdint>
+
+struct DisplayConfig;
 
 struct DisplayBackend {
     virtual ~DisplayBackend() = default;
@@ -15,5 +18,5 @@ struct DisplayBackend {
     virtual void close() = 0;
 };
 
-DisplayBackend* createSdlBackend();
+DisplayBackend* createDisplayBackend(const DisplayConfig& config);
 DisplayBackend* createHeadlessBackend(int fps);

@@ -22,6 +22,7 @@ bool ModuleRenderer::load(std::vector<uint8_t> file, std::string& error) {
         return false;
     }
     stripSyncCommands(file, table);
+    follower.reset(&table);
     int code = 0;
     const char* message = nullptr;
     module = openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent,
@@ -67,23 +68,9 @@ void ModuleRenderer::render(int16_t* out, size_t frames) {
 // The library reports the row of the last tick it rendered: a change means the new row began
 // inside the slice just rendered.
 void ModuleRenderer::noteRow(uint64_t sliceStart) {
-    int32_t order = openmpt_module_get_current_order(module);
-    int32_t pattern = openmpt_module_get_current_pattern(module);
-    int32_t row = openmpt_module_get_current_row(module);
-    if (order == lastOrder && pattern == lastPattern && row == lastRow) return;
-    lastOrder = order;
-    lastPattern = pattern;
-    lastRow = row;
-    SyncRow syncs = syncRow(table, pattern, row);
-    for (const SyncCommand* c = syncs.first; c != syncs.last; ++c)
-        queue.push_back({sliceStart, c->number});
-}
-
-bool ModuleRenderer::takeSync(uint64_t frame, QueuedSync& event) {
-    if (queue.empty() || queue.front().frame > frame) return false;
-    event = queue.front();
-    queue.pop_front();
-    return true;
+    follower.notePosition(openmpt_module_get_current_order(module),
+                          openmpt_module_get_current_pattern(module),
+                          openmpt_module_get_current_row(module), sliceStart);
 }
 
 bool ModuleRenderer::seek(int order, uint64_t frame) {
@@ -92,9 +79,6 @@ bool ModuleRenderer::seek(int order, uint64_t frame) {
     rendered = frame;
     // The row played from is taken as already noted: its events (the end of the part before)
     // belong to a run that came to it from the start.
-    lastOrder = order;
-    lastPattern = openmpt_module_get_order_pattern(module, order);
-    lastRow = 0;
-    queue.clear();
+    follower.restartAt(order, openmpt_module_get_order_pattern(module, order), 0);
     return true;
 }

@@ -10,10 +10,10 @@
 // the caller splits its requests, and output is not dithered, so the same module and the same
 // frame counts give the same bytes and the same events.
 #include "platform/s3m_sync.h"
+#include "platform/sync_follower.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,11 +21,6 @@ struct openmpt_module;
 
 constexpr int kMusicRate = 44100;
 constexpr int kSliceFrames = 32; // 0.73 ms: the precision of an event's frame
-
-struct QueuedSync {
-    uint64_t frame; // the row began in [frame, frame + kSliceFrames)
-    uint32_t number;
-};
 
 class ModuleRenderer {
   public:
@@ -56,11 +51,13 @@ class ModuleRenderer {
     // has no such order.
     bool seek(int order, uint64_t frame);
     // The order and row last rendered; -1 before the first slice.
-    int32_t order() const { return lastOrder; }
-    int32_t row() const { return lastRow; }
+    int32_t order() const { return follower.order(); }
+    int32_t pattern() const { return follower.pattern(); }
+    int32_t row() const { return follower.row(); }
 
     // Takes the oldest queued event whose frame is at most `frame`; false when there is none.
-    bool takeSync(uint64_t frame, QueuedSync& event);
+    // An event's frame is the start of the slice in which its row began.
+    bool takeSync(uint64_t frame, QueuedSync& event) { return follower.take(frame, event); }
 
   private:
     void noteRow(uint64_t sliceStart);
@@ -69,7 +66,6 @@ class ModuleRenderer {
     SyncTable table;
     uint64_t rendered = 0;
     uint64_t songEnd = 0;
-    int32_t lastOrder = -1, lastPattern = -1, lastRow = -1;
-    std::deque<QueuedSync> queue;
+    SyncFollower follower;
     int16_t scratch[2 * kSliceFrames]; // where discarded slices go
 };

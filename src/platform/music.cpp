@@ -1,5 +1,6 @@
 #include "platform/music.h"
 
+#include "platform/module_file.h"
 #include "platform/module_renderer.h"
 #include "platform/ticks.h"
 #include "platform/video_recorder.h"
@@ -7,7 +8,6 @@
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,40 +190,6 @@ void openDevice() {
     }
 }
 
-std::string inDirectory(const std::string& dir, const char* name) {
-    if (dir.empty() || dir == ".") return name;
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-bool readWhole(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool failLoad(const char* format, const char* name, std::string& failure) {
-    char detail[512];
-    std::snprintf(detail, sizeof detail, format, name);
-    failure = detail;
-    return false;
-}
-
-// A file that opens for reading and is no directory.
-bool isReadableFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    struct stat info;
-    const bool directory = fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode);
-    std::fclose(f);
-    return !directory;
-}
-
 void startPlayer() {
     player.running.store(true);
     if (device) {
@@ -262,29 +228,14 @@ int musicCaptureError() {
 }
 
 bool musicLoad(const std::string& directory, const char* name, std::string& failure) {
-    std::string path = inDirectory(directory, name);
-    if (!isReadableFile(path)) return failLoad("File not found: %s.", name, failure);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    auto loaded = std::make_unique<ModuleRenderer>();
-    if (!readWhole(path, bytes)) error = "cannot be read";
-    if (!error.empty() || !loaded->load(std::move(bytes), error)) {
-        failLoad("Not a module: %s", name, failure);
-        failure += " (" + error + ").";
-        return false;
-    }
+    auto loaded = loadModuleFile(directory, name, failure);
+    if (!loaded) return false;
     module = std::move(loaded);
     return true;
 }
 
 std::vector<uint8_t> musicSyncNumbers() {
-    std::vector<uint8_t> numbers;
-    if (!module) return numbers;
-    for (const SyncCommand& c : module->syncs().commands)
-        numbers.push_back(c.number);
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
+    return module ? syncNumbersOf(module->syncs()) : std::vector<uint8_t>{};
 }
 
 bool musicPlayedThrough() {

@@ -1,6 +1,6 @@
 #include "platform/ticks.h"
 
-#include <SDL.h>
+#include "platform/real_clock.h"
 
 namespace {
 bool virtualTime = false;
@@ -10,7 +10,7 @@ void (*virtualListener)(uint32_t) = nullptr;
 // Holding: the count stands at heldAt; real time that passes while held is left out for good.
 bool held = false;
 uint32_t heldAt = 0;
-uint32_t realSkipped = 0; // real ms spent held, taken off SDL's count
+uint32_t realSkipped = 0; // real ms spent held, taken off the real clock's count
 
 // A rehearsal runs on a virtual time of its own; what it replaced comes back after it.
 struct Saved {
@@ -21,7 +21,7 @@ struct Saved {
 bool rehearsing = false;
 
 uint32_t realTicks() {
-    return SDL_GetTicks() - realSkipped;
+    return realTickCount() - realSkipped;
 }
 } // namespace
 
@@ -81,5 +81,5 @@ void endRehearsalTime() {
 }
 
 void sleepMilliseconds(uint32_t ms) {
-    if (!virtualTime) SDL_Delay(ms);
+    if (!virtualTime) realSleep(ms);
 }
