@@ -177,6 +177,10 @@ void musicPosition(int32_t& order, int32_t& row) {
     row = rendered && module ? module->row() : heard.row();
 }
 
+double musicLengthSeconds() {
+    return module ? module->lengthSeconds() : 0.0;
+}
+
 double musicFollowingMs() {
     return followingTime;
 }
