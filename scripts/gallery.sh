@@ -20,7 +20,7 @@ moments=(
     "Anim1 12"
     "Group 9"
     "Tunnel3D 8"
-    "Esfera 30"
+    "Esfera 42"
     "Lletres 20"
     "Anim2 7"
     "closing 45"
@@ -36,10 +36,11 @@ n=0
 for moment in "${moments[@]}"; do
     read -r part seconds <<<"$moment"
     frames="$work/$part"
-    # One frame a second; the one at `seconds` is the last written.
+    # One frame a second, numbered from 0: frame `seconds` is the moment (the later ones are
+    # the fade-out).
     "$build/src/velmora" --headless --mute --resolution 640 --fps "$fps" --data "$build/data" \
         --scene "$part" --quit-after "$seconds.5" --frames "$frames" --frame-step "$fps" >/dev/null
-    last="$(ls "$frames" | sort | tail -n 1)"
+    last="$(printf 'frame%06d.png' "$seconds")"
     name="$(printf '%02d-%s.png' "$n" "$(echo "$part" | tr 'A-Z' 'a-z')")"
     python3 "$root/scripts/png_palette.py" "$frames/$last" "$out/$name"
     n=$((n + 1))
