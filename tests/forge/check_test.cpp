@@ -140,9 +140,14 @@ TEST(ArchiveCheck, ReportsAMissingAndAWronglySizedAssetAndWhatIsToCome) {
     const std::string text(out.begin(), out.end());
     EXPECT_NE(text.find("missing: font4.gif"), std::string::npos) << text;
     EXPECT_NE(text.find("wrong: Col1.map"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nto come (" + std::to_string(report.toCome.size()) + "): "),
-              std::string::npos)
-        << text;
+    // With every scene made nothing is to come, and the line is left out.
+    if (report.toCome.empty()) {
+        EXPECT_EQ(text.find("to come"), std::string::npos) << text;
+    } else {
+        EXPECT_NE(text.find("\nto come (" + std::to_string(report.toCome.size()) + "): "),
+                  std::string::npos)
+            << text;
+    }
 }
 
 TEST(Manifest, NamesFitTheArchiveAndNoAssetIsListedTwice) {

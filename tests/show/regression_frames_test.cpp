@@ -195,11 +195,13 @@ TEST_F(RegressionFrames, PresentedFramesMatchTheTable) {
 
 // Started at a scene (--scene by name in any case, or by number), the show presents the frames
 // a full run presents at the same moments of that scene: the music starts at the scene's place,
-// so clocks and sync events come as they would. Catedral's picture follows the music's events;
-// TunnelMo follows the music's end of Foc; Esfera
+// so clocks and sync events come as they would. TunnelMo follows the music's end of Foc; Esfera
 // also starts from the last picture of Tunnel3D, and Lletres from Esfera's picture and palette,
-// which a rehearsal of the scene before gives them. The closing part is only checked to come
-// first: its random order is seeded from the virtual clock, which a shorter run has elsewhere.
+// which a rehearsal of the scene before gives them. A scene that draws the show's random
+// generator every frame (Catedral's flicker, Lletres' glyphs from phase 2 on) differs in those
+// draws: in a full run the generator's state comes from every scene before. The closing part is
+// only checked to come first: its random order is seeded from the virtual clock, which a
+// shorter run has elsewhere.
 TEST_F(RegressionFrames, StartingAtASceneGivesTheFullRunsFrames) {
     const fs::path data = dataDir();
     if (!fs::exists(data / "velmora.dat") || !fs::exists(data / "velmora-timeline.txt"))
@@ -210,14 +212,11 @@ TEST_F(RegressionFrames, StartingAtASceneGivesTheFullRunsFrames) {
         const char* given; // as --scene takes it
         const char* part;  // as the table names it
         bool sameFrames;
-        int fromMs; // moments before this are not compared
-    } cases[] = {// Its picture follows the music's events. Its frame at 2 s is not the full
-                 // run's: something GrupName leaves behind (screen, palette or random state)
-                 // still shows there; not yet looked into.
-                 {"catedral", "Catedral", true, 30000},
-                 {"TunnelMo", "TunnelMo", true, 0},
-                 {"9", "Esfera", true, 0},
-                 {"lletres", "Lletres", true, 0},
+        int untilMs; // moments from this one on are not compared
+    } cases[] = {{"catedral", "Catedral", false, 0},
+                 {"TunnelMo", "TunnelMo", true, 1 << 30},
+                 {"9", "Esfera", true, 1 << 30},
+                 {"lletres", "Lletres", true, 3000}, // the dissolve, before the first word
                  {"closing", "EndPart", false, 0}};
     for (const auto& c : cases) {
         std::vector<Moment> moments;
@@ -229,7 +228,7 @@ TEST_F(RegressionFrames, StartingAtASceneGivesTheFullRunsFrames) {
         EXPECT_EQ(runInChild(moments, part), part) << c.given;
         for (const Moment& m : moments) {
             EXPECT_FALSE(m.seen.empty()) << c.part << " at " << m.ms << " ms never came";
-            if (c.sameFrames && m.ms >= c.fromMs) {
+            if (c.sameFrames && m.ms < c.untilMs) {
                 EXPECT_EQ(m.seen, m.expect) << "started at " << c.given << ", the frame at "
                                             << m.ms << " ms differs from the full run's";
             }
