@@ -8,6 +8,8 @@
 //    each hash must equal the native one.
 // 2. The real-time page, started by a click with a fake audio device, must present frames that
 //    keep coming, put no error on the console, and end with status 0 on Escape.
+// 3. With its archive spoilt (the data package's archive bytes zeroed, the module kept), the page
+//    ends as the native show does: the numbered error on the page and status 1, no endless run.
 // Exits 77 (skipped) when there is no web build or no Chromium.
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -122,6 +124,29 @@ try {
     check(await waitDone(page, 20), 'real time: Escape ends the show');
     check(await page.evaluate(() => window.velmora.status) === 0, 'real time: status 0');
     check(errors.length === 0, `real time: no console error (${errors.join(' | ')})`);
+    await page.close();
+  }
+  {
+    const page = await browser.newPage();
+    const spoilt = readFileSync(join(site, 'velmora.data'));
+    // The package's file table: the archive is the entry "/data/velmora.dat".
+    const js = readFileSync(join(site, 'velmora.js'), 'utf8');
+    const entry = js.match(/"filename":"\/data\/velmora\.dat","start":(\d+),"end":(\d+)/);
+    check(entry !== null, 'bad data: the package lists the archive');
+    if (entry) spoilt.fill(0, Number(entry[1]), Number(entry[2]));
+    await page.setRequestInterception(true);
+    page.on('request', (r) => {
+      if (r.url().endsWith('/velmora.data'))
+        r.respond({ status: 200, contentType: 'application/octet-stream', body: spoilt });
+      else
+        r.continue();
+    });
+    await page.goto(origin + '?headless&fps=25&res=320&quit-after=5');
+    check(await waitDone(page, 60), 'bad data: the show stops');
+    const { status, lines } = await page.evaluate(() => window.velmora);
+    check(status === 1, `bad data: status 1 (${status})`);
+    check(lines.some((l) => /ERROR +\d+:/.test(l)),
+          `bad data: the numbered error is on the page (${lines.slice(-2).join(' | ')})`);
     await page.close();
   }
 } finally {
