@@ -20,15 +20,7 @@ work=$(mktemp -d)
 xvfb_pid=""
 show_pid=""
 trap 'kill $xvfb_pid 2>/dev/null; [ -n "$show_pid" ] && kill -KILL $show_pid 2>/dev/null; rm -rf "$work"' EXIT
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
-export DISPLAY=$display SDL_AUDIODRIVER=dummy
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 alive() {
   local state

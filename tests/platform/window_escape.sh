@@ -19,16 +19,7 @@ if [ ! -f "$data/velmora.dat" ] || [ ! -f "$data/velmora.s3m" ]; then
   echo "SKIP: the forged data is not built in $data"
   exit 77
 fi
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
-
-export DISPLAY=$display SDL_AUDIODRIVER=dummy
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 "$velmora" --resolution 320 --mute --data "$data" >"$work/out.log" 2>&1 &
 show_pid=$!
 
