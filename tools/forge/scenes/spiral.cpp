@@ -20,10 +20,10 @@ constexpr float kPi = 3.14159265f;
 constexpr float kSpeed = 0.45f;       // units of z per frame
 constexpr int kKeyStep = 40;          // frames between the path's keys
 constexpr float kTexel = 48.0f;       // units per repeat of the canyon's picture
-constexpr int kColumns = 28;          // across the strip, finer near the middle
-constexpr float kCellZ = 24;
+constexpr int kColumns = 18;          // across the strip, finer near the middle
+constexpr float kCellZ = 40;
 constexpr float kHalfWidth = 600;     // the strip round x = 0, mountains at its sides
-constexpr float kNear = -100, kFar = 2400;
+constexpr float kNear = -100, kFar = 2200;
 constexpr float kArchEvery = 180, kArchRadius = 22, kArchThick = 3.5f;
 
 // Palette bands.
@@ -96,7 +96,7 @@ void addArch(ModelMesh& mesh, float z, int material) {
     const float r0 = kArchRadius, r1 = kArchRadius + kArchThick, half = 2.5f;
     // Section corners (radius, depth along the path) round the band, closed.
     const Point2 section[5] = {{r0, -half}, {r1, -half}, {r1, half}, {r0, half}, {r0, -half}};
-    constexpr int kSteps = 14;
+    constexpr int kSteps = 10;
     for (int k = 0; k < 4; ++k) {
         const uint16_t first = uint16_t(mesh.vertices.size());
         for (int i = 0; i <= kSteps; ++i) {
@@ -116,10 +116,10 @@ void addArch(ModelMesh& mesh, float z, int material) {
     }
 }
 
-// A lumpy boulder: a sphere of 8 x 6 facets, its radius jittered per vertex.
+// A lumpy boulder: a sphere of 6 x 4 facets, its radius jittered per vertex.
 void addBoulder(ModelMesh& mesh, Vec3 centre, float radius, uint32_t seed, int material) {
     ForgeRandom rng(seed);
-    constexpr int kAround = 8, kUp = 6;
+    constexpr int kAround = 6, kUp = 4;
     const uint16_t first = uint16_t(mesh.vertices.size());
     for (int j = 0; j <= kUp; ++j)
         for (int i = 0; i <= kAround; ++i) {
