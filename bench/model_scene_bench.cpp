@@ -1,13 +1,14 @@
 // The scenes' heaviest frames, drawn from the show's own data (the archive the build forges
 // into build/data): Catedral's whole frame and its glow pass at the clock where both cost most,
 // TunnelMo's frame in either phase, Lletres's in its dissolve and with all five words and the
-// rope. Skipped when the archive has not been built.
+// rope, Spiral's over the longest view of its canyon, among rings and in its spark tunnel. Skipped when the archive has not been built.
 #include "assets/data_source.h"
 #include "assets/files.h"
 #include "assets/palette.h"
 #include "core/scene.h"
 #include "effects/catedral/catedral.h"
 #include "effects/lletres/lletres.h"
+#include "effects/spiral/spiral.h"
 #include "effects/tunnelmo/tunnelmo.h"
 #include "render/render_list.h"
 
@@ -128,5 +129,16 @@ void LletresFrame(benchmark::State& state) {
         s.drawAt(float(state.range(0)));
 }
 BENCHMARK(LletresFrame)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Spiral early in the flight (the whole canyon ahead), at t = 1500 among open rings and in
+// the spark tunnel under the 3D picture (t = 3600). Every frame of the loop is drawn at the same
+// clock: the trough is extended once, then only redrawn.
+void SpiralFrame(benchmark::State& state) {
+    RunningScene<Spiral> s;
+    if (!s.ok) return state.SkipWithError("no built archive");
+    for (auto _ : state)
+        s.drawAt(float(state.range(0)));
+}
+BENCHMARK(SpiralFrame)->Arg(300)->Arg(1500)->Arg(3600)->Unit(benchmark::kMicrosecond);
 
 } // namespace
