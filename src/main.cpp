@@ -2,8 +2,33 @@
 #include "show/options.h"
 #include "show/show.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The scenes allocate their pictures when they start, inside a timed frame. Fresh memory costs
+// a page fault per 4 KiB on its first touch (Foc's five fields took 1.7 ms of a frame that way),
+// so the heap is made and touched once here, larger than the show ever holds at a time, and
+// kept: large blocks come from it rather than from fresh mappings, and it is never trimmed.
+void prepareHeap() {
+#if defined(__GLIBC__)
+    constexpr size_t kHeap = size_t(48) << 20;
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    if (auto* heap = static_cast<volatile char*>(std::malloc(kHeap))) {
+        for (size_t at = 0; at < kHeap; at += 4096)
+            heap[at] = 0;
+        std::free(const_cast<char*>(heap));
+    }
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     Options options;
@@ -29,6 +54,7 @@ int main(int argc, char** argv) {
         std::fputs(sceneListText(options).c_str(), stdout);
         return 0;
     }
+    prepareHeap();
     int status = runShow(options);
     // The show ends at once: the global objects are not torn down on this path.
     std::fflush(nullptr);
