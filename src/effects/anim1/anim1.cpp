@@ -80,23 +80,35 @@ void buildBandedPalettes(uint8_t* source, uint8_t* palette, uint8_t* inverse) {
     std::memset(inverse, 0, 3);
 }
 
-void expandSamples(const HitRecord* records, const TextureSet& textures, int viewWidth,
-                   int viewHeight, int columnStep, int rowStep, uint8_t* frame) {
+namespace {
+
+// The sample spacing of expandSamples: the scene's 4 x 4 as constants (the compiler unrolls a
+// cell's 3 x 3 pixels), or any spacing at run time.
+struct FourByFour {
+    static constexpr int column = 4, row = 4;
+};
+struct AnySpacing {
+    int column, row;
+};
+
+template <class Spacing>
+void expandCells(const HitRecord* records, const TextureSet& textures, int viewWidth,
+                 int viewHeight, Spacing step, uint8_t* frame) {
     const int left = 160 - viewWidth / 2, top = 100 - viewHeight / 2;
-    const int32_t f = 256 / columnStep;
-    for (int j = 0; j < viewHeight; j += rowStep) {
+    const int32_t f = 256 / step.column;
+    for (int j = 0; j < viewHeight; j += step.row) {
         const int y = top + j;
-        for (int i = 0; i < viewWidth; i += columnStep) {
+        for (int i = 0; i < viewWidth; i += step.column) {
             const int x = left + i;
             const HitRecord& b = records[x + RowOffsets.offset[y]];
             uint8_t* cell = frame + RowOffsets.offset[y] + x;
             if (!b.written) {
-                for (int r = 0; r < rowStep; ++r)
-                    std::memset(cell + r * kFrameWidth, 0, size_t(columnStep));
+                for (int r = 0; r < step.row; ++r)
+                    std::memset(cell + r * kFrameWidth, 0, size_t(step.column));
                 continue;
             }
-            const HitRecord& right = records[x + columnStep + RowOffsets.offset[y]];
-            const HitRecord& down = records[x + RowOffsets.offset[y + rowStep]];
+            const HitRecord& right = records[x + step.column + RowOffsets.offset[y]];
+            const HitRecord& down = records[x + RowOffsets.offset[y + step.row]];
             // 8.8 fixed point texture coordinates and their steps along and down the rows.
             const int32_t du = (int32_t(u16(right.u)) - u16(b.u)) * f;
             const int32_t dv = (int32_t(u16(right.v)) - u16(b.v)) * f;
@@ -106,14 +118,26 @@ void expandSamples(const HitRecord* records, const TextureSet& textures, int vie
             const int shade = shadeOf(b);
             int32_t rowU = int32_t(u16(b.u)) * 256, rowV = int32_t(u16(b.v)) * 256;
             // The cell's last row and last column are not written: they keep what was there.
-            for (int r = 0; r < rowStep - 1; ++r, rowU += eu, rowV += ev) {
+            for (int r = 0; r < step.row - 1; ++r, rowU += eu, rowV += ev) {
                 uint8_t* out = cell + r * kFrameWidth;
                 int32_t u = rowU, v = rowV;
-                for (int c = 0; c < columnStep - 1; ++c, u += du, v += dv)
+                for (int c = 0; c < step.column - 1; ++c, u += du, v += dv)
                     out[c] = coloured(texture[((v >> 8) & 255) * 256 + ((u >> 8) & 255)], shade);
             }
         }
     }
+}
+
+} // namespace
+
+void expandSamples(const HitRecord* records, const TextureSet& textures, int viewWidth,
+                   int viewHeight, int columnStep, int rowStep, uint8_t* frame) {
+    const int left = 160 - viewWidth / 2, top = 100 - viewHeight / 2;
+    if (columnStep == FourByFour::column && rowStep == FourByFour::row)
+        expandCells(records, textures, viewWidth, viewHeight, FourByFour{}, frame);
+    else
+        expandCells(records, textures, viewWidth, viewHeight, AnySpacing{columnStep, rowStep},
+                    frame);
     // The miniature: one pixel per sample from row 139, column 236, then a cleared row below.
     int row = 139;
     for (int j = 0; j < viewHeight; j += rowStep, ++row) {
