@@ -597,6 +597,12 @@ void VisCombined::colourAt(HitRecord& record, VisVector q) {
     a->colourAt(record, q);
 }
 
+void VisCombined::relink(TVisualize* first, TVisualize* second) {
+    a = first;
+    b = second;
+    if (gate_) gate_ = first->gate(); // an unset gate stays unset
+}
+
 void VisCombined::prepareForEye(VisVector eye) {
     a->prepareForEye(eye);
     b->prepareForEye(eye);
@@ -638,6 +644,11 @@ VisIntersection::VisIntersection(TVisualize* first, TVisualize* second)
     // Two leaves that only compute are tried B first by the intersection itself: asking A as a
     // gate beforehand would only repeat A (in the show a large sphere around a thin rod).
     if (first->intersectIsPure() && second->intersectIsPure()) gate_ = nullptr;
+}
+
+void VisIntersection::relink(TVisualize* first, TVisualize* second) {
+    VisCombined::relink(first, second);
+    sphereA_ = dynamic_cast<VisSphere*>(first);
 }
 
 bool VisIntersection::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
@@ -830,7 +841,7 @@ bool VisPrism::pick(const float t[4], float& near, float& far) {
         if (t[f] > farthest) farthest = t[f];
     }
     if (bestFace < 0) return false;
-    faceHit = bestFace;
+    faceHit = uint8_t(bestFace);
     near = best;
     far = farthest;
     return true;

@@ -21,6 +21,8 @@
 #include "endpart/vis_objects.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 struct VisCamera {
     VisVector position, target, up;
@@ -44,10 +46,10 @@ constexpr int kMaxVisLights = 3;
 
 class VisWorld {
   public:
-    VisWorld() = default;
+    VisWorld();
     VisWorld(const VisWorld&) = delete;
     VisWorld& operator=(const VisWorld&) = delete;
-    ~VisWorld() { clear(); }
+    ~VisWorld();
 
     void clear(); // frees all objects and lights
 
@@ -86,6 +88,10 @@ class VisWorld {
     void prepare(const VisCamera& camera, int width, int height, int columnStep, int rowStep);
     // One pixel; true once the picture is complete (later calls then do nothing).
     bool renderStep(uint8_t* buffer, int width, int height, int depth);
+    // The whole window. The plain form traces pixel after pixel. The fast form first finds
+    // every pixel's primary hit in the same order (the spheres' row culling depends on it),
+    // keeping what each hit left in its object, then lights and reflects the upper rows here
+    // and the lower rows on the worker thread, on copies of the objects: the same records.
     void renderAll(const VisCamera& camera, HitRecord* records, int width, int height, int depth,
                    int columnStep, int rowStep);
 
@@ -103,6 +109,22 @@ class VisWorld {
     HitRecord& stepRecord() { return record_; }
 
   private:
+    struct Window; // what renderAll traces, and how
+    struct Copies; // the worker's objects
+    // A pixel's primary hit: the object (or -1), its distance and what the hit left in the
+    // objects that remember one (surfaceMemory, packed in the order of Copies::remembering).
+    struct Primary {
+        VisVector ray;
+        int32_t hit;
+        float best;
+        uint64_t memory;
+    };
+    void findPrimaries(const Window& w);
+    void lightRows(const Primary* hits, const Window& w, int firstRow);
+    bool copiesReady();
+    void renderAllPlain(HitRecord* records, int width, int height, int depth, int columnStep,
+                        int rowStep);
+
     template <class T, class... Args> int make(Args... args) {
         return objectCount_ < kMaxVisObjects ? addObject(new T(args...)) : 0;
     }
@@ -129,4 +151,8 @@ class VisWorld {
     bool complete_ = false;
     VisVector rowRay_, ray_;
     HitRecord record_ = {};
+
+    std::vector<Primary> primaries_; // one per traced pixel, row by row
+    std::unique_ptr<Copies> copies_; // made on the first fast renderAll after a change of objects
+    bool borrowed_ = false;          // a world of copies: Copies owns its objects
 };

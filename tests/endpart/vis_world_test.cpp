@@ -344,8 +344,8 @@ TEST_F(VisWorldTest, LimitsAndSettersOnNumbersThatNameNoObject) {
 }
 
 // A room with random spheres, cylinders, planes and their differences and intersections (some
-// nested, some inactive, shadowless, mirrors, rays passing on, wavy), seen from a random place.
-// The operands live in `operands`.
+// nested, some sharing an operand, some inactive, shadowless, mirrors, rays passing on, wavy),
+// seen from a random place. The operands live in `operands`.
 void buildRandomWorld(VisWorld& world, uint32_t seed,
                       std::vector<std::unique_ptr<TVisualize>>& operands) {
     uint32_t state = seed;
@@ -385,9 +385,10 @@ void buildRandomWorld(VisWorld& world, uint32_t seed,
                                    {{10, 10, -400}, {0, 0, 1}}};
     for (const auto& w : walls)
         world.setPlaneAxes(world.addPlane(w[0], w[1], true, false), uint8_t(next(4)));
+    TVisualize* shared = nullptr; // cut out of every object of case 5
     for (int k = 0; k < 12; ++k) {
         int n = 0;
-        switch (next(6)) {
+        switch (next(7)) {
         case 0:
             n = world.addObject(leaf(next(4)));
             break;
@@ -406,6 +407,10 @@ void buildRandomWorld(VisWorld& world, uint32_t seed,
         case 4:
             n = world.addIntersection(operand(0), operand(1 + next(3)));
             break;
+        case 5:
+            if (!shared) shared = operand(0);
+            n = world.addDifference(operand(next(4)), shared);
+            break;
         default:
             operands.emplace_back(new VisPrism(point(), 30, 0, 60, true, true));
             n = world.addDifference(operands.back().get(), operand(0));
@@ -421,7 +426,8 @@ void buildRandomWorld(VisWorld& world, uint32_t seed,
 }
 
 // The tracer's fast paths against their plain forms in random worlds: the same records from
-// renderAll (textured and plain, every pixel and every second one) and the same pixels from
+// renderAll (textured and plain, every pixel and every second one; a second picture after an
+// object and the light moved, which the worker's copies must follow) and the same pixels from
 // renderStep, byte for byte.
 TEST_F(VisWorldTest, FastPathsMatchThePlainFormsInRandomWorlds) {
     buildRowOffsets(320, 200);
@@ -431,7 +437,7 @@ TEST_F(VisWorldTest, FastPathsMatchThePlainFormsInRandomWorlds) {
         visSettings.ambient = 0.3f;
         visSettings.multiplyReflections = seed % 3 == 0;
         const int step = 1 + int(seed % 3 == 1);
-        std::vector<HitRecord> records[2];
+        std::vector<HitRecord> records[2], moved[2];
         std::vector<uint8_t> pixels[2];
         for (int plain = 0; plain < 2; ++plain) {
             visPlainTracing = plain == 1;
@@ -444,6 +450,10 @@ TEST_F(VisWorldTest, FastPathsMatchThePlainFormsInRandomWorlds) {
             camera.setViewport(96, 64);
             records[plain].assign(kRecordsForTest, HitRecord{});
             world.renderAll(camera, records[plain].data(), 96, 64, 3, step, step);
+            moved[plain] = records[plain];
+            world.setObjectPosition(7, 20, 30, float(seed) * 9 - 60);
+            world.setLightPosition(1, -150, 250, 100);
+            world.renderAll(camera, moved[plain].data(), 96, 64, 3, step, step);
             pixels[plain].assign(64000, 7);
             world.prepare(camera, 96, 64, 1, 1);
             while (!world.renderStep(pixels[plain].data(), 96, 64, 3)) {
@@ -451,6 +461,8 @@ TEST_F(VisWorldTest, FastPathsMatchThePlainFormsInRandomWorlds) {
             world.clear();
         }
         EXPECT_EQ(0, std::memcmp(records[0].data(), records[1].data(),
+                                 sizeof(HitRecord) * kRecordsForTest));
+        EXPECT_EQ(0, std::memcmp(moved[0].data(), moved[1].data(),
                                  sizeof(HitRecord) * kRecordsForTest));
         EXPECT_TRUE(pixels[0] == pixels[1]);
     }
