@@ -553,6 +553,22 @@ int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector d, int ro
     return hit;
 }
 
+int nearestPrimaryHitAmong(TVisualize* const* objects, const uint8_t* among, int count,
+                           VisVector d, int row, int column, float& best) {
+    best = 10000.0f;
+    int hit = -1;
+    for (int i = 0; i < count; ++i) {
+        const int k = among[i];
+        float near, far;
+        if (!primaryOf(*objects[k], d, near, far, row, column)) continue;
+        if (near < best) { // equal distances keep the earlier object
+            best = near;
+            hit = k;
+        }
+    }
+    return hit;
+}
+
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector o, VisVector v,
                float& best) {
     best = 10000.0f;

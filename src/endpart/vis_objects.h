@@ -105,6 +105,9 @@ bool blocksLightOf(TVisualize& object, VisVector point, VisVector toLight);
 //                       the segment from point to point + toLight, or -1
 int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction, int row,
                       int column, float& best);
+// The same over the objects numbered in `among` (0-based, increasing), all of them active.
+int nearestPrimaryHitAmong(TVisualize* const* objects, const uint8_t* among, int count,
+                           VisVector direction, int row, int column, float& best);
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin,
                VisVector direction, float& best);
 int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit,

@@ -372,20 +372,66 @@ bool VisWorld::copiesReady() {
     return copies_->usable;
 }
 
+// The primary hits of the window in two halves. The objects whose primary test only computes
+// (planes, cylinders: nothing kept, no order to follow) are searched on the worker; the others
+// here, pixel after pixel in order (the spheres' row culling depends on it), each hit's surface
+// memories kept. Each pixel then takes the nearer of the two, the earlier object on equal
+// distances, as one search over all the objects would.
 void VisWorld::findPrimaries(const Window& w) {
-    primaries_.resize(size_t(w.columns) * size_t(w.rows)); // grows once, then reused
+    const size_t count = size_t(w.columns) * size_t(w.rows);
+    primaries_.resize(count); // both grow once, then are reused
+    pureHits_.resize(count);
+    struct Search {
+        VisWorld* world;
+        const Window* window;
+        uint8_t among[2][kMaxVisObjects];
+        int count[2];
+    } search{this, &w, {}, {0, 0}};
+    for (int k = 0; k < objectCount_; ++k) {
+        if (!objects_[k]->active) continue;
+        const int pure = objects_[k]->primaryIsPure() ? 1 : 0;
+        search.among[pure][search.count[pure]++] = uint8_t(k);
+    }
+    const HalfJob job = [](void* context, int half) {
+        auto& s = *static_cast<Search*>(context);
+        s.world->searchPrimaries(*s.window, s.among[half], s.count[half], half);
+    };
+    if (search.count[1] == 0) return job(&search, 0);
+    runOnBoth(job, &search);
+    for (size_t n = 0; n < count; ++n) {
+        Primary& p = primaries_[n];
+        const PureHit& q = pureHits_[n];
+        if (p.hit == kOutsideFrame || q.hit < 0) continue;
+        if (p.hit < 0 || q.best < p.best || (q.best == p.best && q.hit < p.hit)) {
+            p.hit = q.hit;
+            p.best = q.best;
+            p.memory = 0; // a plane or a cylinder remembers nothing
+        }
+    }
+}
+
+// One half of findPrimaries: the nearest of `among` for every pixel, into primaries_ (half 0,
+// with the rays and the hit's surface memories) or pureHits_ (half 1).
+void VisWorld::searchPrimaries(const Window& w, const uint8_t* among, int count, int half) {
     Primary* p = primaries_.data();
+    PureHit* q = pureHits_.data();
     VisVector rowRay = firstRay_;
     for (int j = 0; j < w.height; j += w.rowStep, rowRay = rowRay + stepY_) {
         VisVector ray = rowRay;
-        for (int i = 0; i < w.width; i += w.columnStep, ray = ray + stepX_, ++p) {
-            p->ray = ray;
+        for (int i = 0; i < w.width; i += w.columnStep, ray = ray + stepX_, ++p, ++q) {
             const int x = w.left + i, y = w.top + j;
-            if (x < 0 || x >= 320 || y < 0 || y >= 200) {
+            const bool outside = x < 0 || x >= 320 || y < 0 || y >= 200;
+            if (half == 1) {
+                q->hit = outside ? -1 : nearestPrimaryHitAmong(objects_, among, count, ray, j, i,
+                                                               q->best);
+                continue;
+            }
+            p->ray = ray;
+            if (outside) {
                 p->hit = kOutsideFrame;
                 continue;
             }
-            p->hit = primaryHit(ray, j, i, p->best);
+            p->hit = nearestPrimaryHitAmong(objects_, among, count, ray, j, i, p->best);
             p->memory = 0;
             if (p->hit < 0) continue;
             int shift = 0;

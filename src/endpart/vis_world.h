@@ -119,7 +119,12 @@ class VisWorld {
         float best;
         uint64_t memory;
     };
+    struct PureHit {
+        int32_t hit;
+        float best;
+    };
     void findPrimaries(const Window& w);
+    void searchPrimaries(const Window& w, const uint8_t* among, int count, int half);
     void lightRows(const Primary* hits, const Window& w, int firstRow);
     bool copiesReady();
     void renderAllPlain(HitRecord* records, int width, int height, int depth, int columnStep,
@@ -153,6 +158,7 @@ class VisWorld {
     HitRecord record_ = {};
 
     std::vector<Primary> primaries_; // one per traced pixel, row by row
+    std::vector<PureHit> pureHits_;  // the same pixels among the planes and cylinders
     std::unique_ptr<Copies> copies_; // made on the first fast renderAll after a change of objects
     bool borrowed_ = false;          // a world of copies: Copies owns its objects
 };
