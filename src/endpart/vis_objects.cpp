@@ -553,8 +553,8 @@ int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector d, int ro
     return hit;
 }
 
-int nearestPrimaryHitAmong(TVisualize* const* objects, const uint8_t* among, int count,
-                           VisVector d, int row, int column, float& best) {
+int nearestPrimaryHitAmong(TVisualize* const* objects, const uint8_t* among, int count, VisVector d,
+                           int row, int column, float& best) {
     best = 10000.0f;
     int hit = -1;
     for (int i = 0; i < count; ++i) {

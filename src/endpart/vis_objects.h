@@ -181,9 +181,7 @@ class VisCylinderX : public VisCylinder {
     VisCylinderX(VisVector c, float r, bool receives, bool casts)
         : VisCylinder(0, c, r, receives, casts) {}
     TVisualize* copy() const override { return new VisCylinderX(*this); }
-    void assignFrom(const TVisualize& o) override {
-        *this = static_cast<const VisCylinderX&>(o);
-    }
+    void assignFrom(const TVisualize& o) override { *this = static_cast<const VisCylinderX&>(o); }
     void colourAt(HitRecord& record, VisVector point) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
 };
@@ -193,9 +191,7 @@ class VisCylinderY : public VisCylinder {
     VisCylinderY(VisVector c, float r, bool receives, bool casts)
         : VisCylinder(1, c, r, receives, casts) {}
     TVisualize* copy() const override { return new VisCylinderY(*this); }
-    void assignFrom(const TVisualize& o) override {
-        *this = static_cast<const VisCylinderY&>(o);
-    }
+    void assignFrom(const TVisualize& o) override { *this = static_cast<const VisCylinderY&>(o); }
     void colourAt(HitRecord& record, VisVector point) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
 };
@@ -205,9 +201,7 @@ class VisCylinderZ : public VisCylinder {
     VisCylinderZ(VisVector c, float r, bool receives, bool casts)
         : VisCylinder(2, c, r, receives, casts) {}
     TVisualize* copy() const override { return new VisCylinderZ(*this); }
-    void assignFrom(const TVisualize& o) override {
-        *this = static_cast<const VisCylinderZ&>(o);
-    }
+    void assignFrom(const TVisualize& o) override { *this = static_cast<const VisCylinderZ&>(o); }
     void colourAt(HitRecord& record, VisVector point) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
 };

@@ -422,8 +422,9 @@ void VisWorld::searchPrimaries(const Window& w, const uint8_t* among, int count,
             const int x = w.left + i, y = w.top + j;
             const bool outside = x < 0 || x >= 320 || y < 0 || y >= 200;
             if (half == 1) {
-                q->hit = outside ? -1 : nearestPrimaryHitAmong(objects_, among, count, ray, j, i,
-                                                               q->best);
+                q->hit = outside
+                             ? -1
+                             : nearestPrimaryHitAmong(objects_, among, count, ray, j, i, q->best);
                 continue;
             }
             p->ray = ray;
@@ -524,8 +525,8 @@ void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width,
         &halves);
 }
 
-void VisWorld::renderAllPlain(HitRecord* records, int width, int height, int depth,
-                              int columnStep, int rowStep) {
+void VisWorld::renderAllPlain(HitRecord* records, int width, int height, int depth, int columnStep,
+                              int rowStep) {
     const int left = 160 - width / 2, top = 100 - height / 2;
     VisVector rowRay = firstRay_;
     for (int j = 0; j < height; j += rowStep, rowRay = rowRay + stepY_) {
