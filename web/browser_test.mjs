@@ -38,24 +38,27 @@ try {
   process.exit(77);
 }
 
-// Moments in nine scenes and the closing part, each equal on the page and natively.
-// Left out: the table's moments whose page frame differs from the native one. The page's math
-// library is Emscripten's musl, whose sin, cos, atan2, pow... round differently from glibc's in
-// the last bit; the scenes below compute their pictures with such functions, but which call
-// makes each frame differ has not been traced yet:
-//   GrupName:500; Catedral:2000, 30000, 50000; Sala:20000, 33500;
-//   Spiral:8000, 17000, 20000, 24000; Foc:4000; Anim1:12000, 22000, 33000;
-//   Esfera:30000, 36000, 46000; Lletres:1000, 2000, 20000, 30000;
-//   EndPart:25000, 45000, 92500, 109500.
-const moments = ['GrupName:6000', 'Sala:2000', 'Spiral:12000', 'Foc:9000', 'TunnelMo:15000',
-                 'Anim1:8100', 'Group:15000', 'Tunnel3D:8000', 'Esfera:2000', 'Anim2:11000',
-                 'EndPart:5000', 'EndPart:59000'];
+// The table's moments, each equal on the page and natively, but those left out below. Apart from
+// the C library the two builds compute every frame alike; the page's library is Emscripten's
+// musl, whose single-precision sin, cos and asin differ from glibc's in the last bit for some
+// arguments. The moments whose frames that reaches (1 to 25 pixels each):
+//   Spiral:8000, 20000, 24000: lookAt (src/scene3d/math3d.cpp), which turns Spiral's camera
+//     and its tube's rings along the path: asin of the pitch at all three, sin of the yaw at
+//     8000 and 24000, sin of the pitch at 20000. The vertices move by a fraction of a pixel,
+//     and scattered pixels take the texel beside theirs.
+//   Lletres:20000: drawBackground (src/effects/lletres/lletres.cpp), sin(q K) in the second
+//     sphere's eye; castSphere maps the texture from that eye, and one pixel changes.
+// The arguments change from frame to frame, so the library's results cannot be fixed there.
+// (tan differs too, but the ray tracer's cameras take fixed tangents for the show's openings:
+// VisCamera::setFieldOfView in src/endpart/vis_world.cpp.)
+const leftOut = new Set(['Spiral:8000', 'Spiral:20000', 'Spiral:24000', 'Lletres:20000']);
 
 const table = new Map();
 for (const line of readFileSync(tablePath, 'utf8').split('\n')) {
   const [part, ms, hash] = line.trim().split(/\s+/);
   if (part && !part.startsWith('#') && hash) table.set(`${part}:${ms}`, hash);
 }
+const moments = [...table.keys()].filter((m) => !leftOut.has(m));
 
 let passed = 0, failed = 0;
 function check(ok, what) {

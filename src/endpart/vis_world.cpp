@@ -30,6 +30,28 @@ int32_t truncToInt(float value) {
 
 // ---- VisCamera ----
 
+namespace {
+// tan(opening / 2) for the show's three openings, to the bit. C libraries may round a
+// single-precision tangent either way where it lies close to halfway between two floats, as it
+// does at 60 and 160 degrees (glibc and Emscripten's musl differ there), and the half extent
+// scales every ray of a view. These are glibc's values, which the recorded frames were drawn
+// with. Any other opening takes the library's tangent.
+struct OpeningTangent {
+    float degrees, tangent;
+};
+constexpr OpeningTangent kOpeningTangents[] = {
+    {60.0f, 0x1.279a76p-1f},  // 0.57735032
+    {90.0f, 1.0f},
+    {160.0f, 0x1.6af652p+2f}, // 5.6712842
+};
+
+float halfOpeningTangent(float degrees, float halfRadians) {
+    for (const OpeningTangent& known : kOpeningTangents)
+        if (degrees == known.degrees) return known.tangent;
+    return std::tan(halfRadians);
+}
+} // namespace
+
 void VisCamera::setCamera(VisVector p, VisVector t, VisVector u, float distance, float degrees) {
     position = p;
     target = t;
@@ -40,7 +62,7 @@ void VisCamera::setCamera(VisVector p, VisVector t, VisVector u, float distance,
 
 void VisCamera::setFieldOfView(float degrees) {
     fieldOfView = degrees * kVisPi / 180.0f;
-    halfExtent = std::tan(fieldOfView / 2.0f) * viewDistance;
+    halfExtent = halfOpeningTangent(degrees, fieldOfView / 2.0f) * viewDistance;
 }
 
 void VisCamera::setView(VisVector p, VisVector t, VisVector u) {

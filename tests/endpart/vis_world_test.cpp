@@ -97,6 +97,25 @@ TEST_F(VisWorldTest, CameraRaysSubtractThePositionFromTheCorners) {
     EXPECT_NEAR(camera.firstRay.z, 2 * m, 1e-6f);
 }
 
+// The show's openings give glibc's half extents whatever the C library: the tangents of the
+// float angles 30° and 80° lie close to halfway between two floats, and glibc and Emscripten's
+// musl round them to different ones. Other openings take the library's tangent.
+TEST_F(VisWorldTest, TheShowsOpeningsHaveFixedTangents) {
+    const struct {
+        float degrees, tangent;
+    } cases[] = {{60.0f, 0x1.279a76p-1f}, {90.0f, 1.0f}, {160.0f, 0x1.6af652p+2f}};
+    VisCamera camera;
+    for (const auto& c : cases) {
+        camera.setCamera({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 1.0f, c.degrees);
+        EXPECT_EQ(camera.halfExtent, c.tangent) << c.degrees;
+        camera.viewDistance = 200.0f;
+        camera.setFieldOfView(c.degrees);
+        EXPECT_EQ(camera.halfExtent, c.tangent * 200.0f) << c.degrees;
+    }
+    camera.setFieldOfView(45.0f);
+    EXPECT_EQ(camera.halfExtent, std::tan(45.0f * kVisPi / 180.0f / 2.0f) * 200.0f);
+}
+
 TEST_F(VisWorldTest, ShadeAtAmbient03) {
     VisWorld world;
     world.addLight(0, 0, 0);
