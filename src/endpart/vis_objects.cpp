@@ -553,22 +553,6 @@ int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector d, int ro
     return hit;
 }
 
-int nearestPrimaryHitAmong(TVisualize* const* objects, const uint8_t* among, int count, VisVector d,
-                           int row, int column, float& best) {
-    best = 10000.0f;
-    int hit = -1;
-    for (int i = 0; i < count; ++i) {
-        const int k = among[i];
-        float near, far;
-        if (!primaryOf(*objects[k], d, near, far, row, column)) continue;
-        if (near < best) { // equal distances keep the earlier object
-            best = near;
-            hit = k;
-        }
-    }
-    return hit;
-}
-
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector o, VisVector v,
                float& best) {
     best = 10000.0f;
@@ -613,12 +597,6 @@ void VisCombined::colourAt(HitRecord& record, VisVector q) {
     a->colourAt(record, q);
 }
 
-void VisCombined::relink(TVisualize* first, TVisualize* second) {
-    a = first;
-    b = second;
-    if (gate_) gate_ = first->gate(); // an unset gate stays unset
-}
-
 void VisCombined::prepareForEye(VisVector eye) {
     a->prepareForEye(eye);
     b->prepareForEye(eye);
@@ -660,11 +638,6 @@ VisIntersection::VisIntersection(TVisualize* first, TVisualize* second)
     // Two leaves that only compute are tried B first by the intersection itself: asking A as a
     // gate beforehand would only repeat A (in the show a large sphere around a thin rod).
     if (first->intersectIsPure() && second->intersectIsPure()) gate_ = nullptr;
-}
-
-void VisIntersection::relink(TVisualize* first, TVisualize* second) {
-    VisCombined::relink(first, second);
-    sphereA_ = dynamic_cast<VisSphere*>(first);
 }
 
 bool VisIntersection::intersectPrimary(VisVector d, float& near, float& far, int row, int column) {
@@ -857,7 +830,7 @@ bool VisPrism::pick(const float t[4], float& near, float& far) {
         if (t[f] > farthest) farthest = t[f];
     }
     if (bestFace < 0) return false;
-    faceHit = uint8_t(bestFace);
+    faceHit = bestFace;
     near = best;
     far = farthest;
     return true;

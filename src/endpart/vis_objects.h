@@ -67,17 +67,6 @@ class TVisualize {
     // operand A's, down the A operands. The object itself for leaves and prisms.
     TVisualize* gate() { return gate_ ? gate_ : this; }
 
-    // For a world traced by two threads, each on its own objects (see VisWorld::renderAll):
-    //   copy()            a new object equal to this one, operands still this one's (null for
-    //                     a kind that cannot be copied: the world then traces on one thread)
-    //   assignFrom(o)     this copy becomes equal to o, an object of its kind; a combined
-    //                     object keeps its own operands
-    //   surfaceMemory()   the byte a hit leaves for the questions after it (combined kinds:
-    //                     the operand whose surface was hit; prisms: the face), or null
-    virtual TVisualize* copy() const { return nullptr; }
-    virtual void assignFrom(const TVisualize&) {}
-    virtual uint8_t* surfaceMemory() { return nullptr; }
-
   protected:
     TVisualize* gate_ = nullptr;
     bool pureIntersect_ = false;
@@ -105,9 +94,6 @@ bool blocksLightOf(TVisualize& object, VisVector point, VisVector toLight);
 //                       the segment from point to point + toLight, or -1
 int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction, int row,
                       int column, float& best);
-// The same over the objects numbered in `among` (0-based, increasing), all of them active.
-int nearestPrimaryHitAmong(TVisualize* const* objects, const uint8_t* among, int count,
-                           VisVector direction, int row, int column, float& best);
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin,
                VisVector direction, float& best);
 int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit,
@@ -124,8 +110,6 @@ class VisSphere : public TVisualize {
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
     bool blocksLight(VisVector point, VisVector toLight) override;
 
-    TVisualize* copy() const override { return new VisSphere(*this); }
-    void assignFrom(const TVisualize& o) override { *this = static_cast<const VisSphere&>(o); }
     // intersectPrimary in two halves: the row culling with the discriminant (true when it is
     // positive, the hit then marked), and the roots from what the first half found.
     struct PrimaryTerms {
@@ -180,8 +164,6 @@ class VisCylinderX : public VisCylinder {
   public:
     VisCylinderX(VisVector c, float r, bool receives, bool casts)
         : VisCylinder(0, c, r, receives, casts) {}
-    TVisualize* copy() const override { return new VisCylinderX(*this); }
-    void assignFrom(const TVisualize& o) override { *this = static_cast<const VisCylinderX&>(o); }
     void colourAt(HitRecord& record, VisVector point) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
 };
@@ -190,8 +172,6 @@ class VisCylinderY : public VisCylinder {
   public:
     VisCylinderY(VisVector c, float r, bool receives, bool casts)
         : VisCylinder(1, c, r, receives, casts) {}
-    TVisualize* copy() const override { return new VisCylinderY(*this); }
-    void assignFrom(const TVisualize& o) override { *this = static_cast<const VisCylinderY&>(o); }
     void colourAt(HitRecord& record, VisVector point) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
 };
@@ -200,8 +180,6 @@ class VisCylinderZ : public VisCylinder {
   public:
     VisCylinderZ(VisVector c, float r, bool receives, bool casts)
         : VisCylinder(2, c, r, receives, casts) {}
-    TVisualize* copy() const override { return new VisCylinderZ(*this); }
-    void assignFrom(const TVisualize& o) override { *this = static_cast<const VisCylinderZ&>(o); }
     void colourAt(HitRecord& record, VisVector point) override;
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
 };
@@ -217,8 +195,6 @@ class VisPlane : public TVisualize {
     void normalAt(VisVector point, VisVector& normal, float& length, int invert) override;
     bool blocksLight(VisVector point, VisVector toLight) override;
 
-    TVisualize* copy() const override { return new VisPlane(*this); }
-    void assignFrom(const TVisualize& o) override { *this = static_cast<const VisPlane&>(o); }
     VisVector normal;      // unit
     float d;               // normal . point
     float ripplePhase = 0; // moves by 10 with every picture
@@ -237,32 +213,19 @@ class VisCombined : public TVisualize {
     void colourAt(HitRecord& record, VisVector point) override;
     void prepareForEye(VisVector eye) override;
 
-    uint8_t* surfaceMemory() override { return &surfaceB; }
-    // A copy's own operands, in place of the ones assignFrom or copy brought.
-    virtual void relink(TVisualize* first, TVisualize* second);
-
     TVisualize* a;
     TVisualize* b;
-    uint8_t surfaceB = 0; // which operand's surface the last hit is on (1: B's)
+    bool surfaceB = false; // which operand's surface the last hit is on
 
   protected:
     VisCombined(TVisualize* first, TVisualize* second) : a(first), b(second) {
         gate_ = first->gate();
-    }
-    // Equal to o but for the operands, which stay this object's own.
-    template <class Kind> void assignKeepingOperands(const TVisualize& o) {
-        TVisualize *first = a, *second = b;
-        static_cast<Kind&>(*this) = static_cast<const Kind&>(o);
-        relink(first, second);
     }
 };
 
 class VisIntersection : public VisCombined {
   public:
     VisIntersection(TVisualize* first, TVisualize* second);
-    TVisualize* copy() const override { return new VisIntersection(*this); }
-    void assignFrom(const TVisualize& o) override { assignKeepingOperands<VisIntersection>(o); }
-    void relink(TVisualize* first, TVisualize* second) override;
     bool intersectPrimary(VisVector direction, float& near, float& far, int row,
                           int column) override;
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
@@ -278,8 +241,6 @@ class VisIntersection : public VisCombined {
 class VisDifference : public VisCombined {
   public:
     VisDifference(TVisualize* first, TVisualize* second) : VisCombined(first, second) {}
-    TVisualize* copy() const override { return new VisDifference(*this); }
-    void assignFrom(const TVisualize& o) override { assignKeepingOperands<VisDifference>(o); }
     bool intersectPrimary(VisVector direction, float& near, float& far, int row,
                           int column) override;
     bool intersect(VisVector origin, VisVector direction, float& near, float& far) override;
@@ -295,9 +256,6 @@ class VisDifference : public VisCombined {
 class VisPrism : public TVisualize {
   public:
     VisPrism(VisVector c, float halfX, float halfY, float halfZ, bool receives, bool casts);
-    TVisualize* copy() const override { return new VisPrism(*this); }
-    void assignFrom(const TVisualize& o) override { *this = static_cast<const VisPrism&>(o); }
-    uint8_t* surfaceMemory() override { return &faceHit; }
     void setBaseColour(uint8_t colour) override;
     void setColourBytes(uint8_t a, uint8_t b, uint8_t c) override;
     void setTexture(int32_t handle) override;
@@ -312,7 +270,7 @@ class VisPrism : public TVisualize {
     float hx, hy, hz;
     VisPlane faces[4]; // z - hz, z + hz, x - hx, x + hx
     VisCylinderY bound;
-    uint8_t faceHit = 0;
+    int faceHit = 0;
 
   private:
     // The four faces' distances along origin + t x direction. A face the ray does not meet

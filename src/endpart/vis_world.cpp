@@ -1,9 +1,7 @@
 #include "endpart/vis_world.h"
 
 #include "assets/palette.h"
-#include "core/worker.h"
 
-#include <algorithm>
 #include <cmath>
 
 VisSettings visSettings;
@@ -87,64 +85,13 @@ void VisCamera::setViewport(int width, int height) {
 
 // ---- VisWorld: building ----
 
-// The worker's world: a copy of every object and operand (an operand shared by two objects
-// stays shared), brought up to date before each picture.
-struct VisWorld::Copies {
-    VisWorld world;
-    std::vector<std::unique_ptr<TVisualize>> owned;
-    std::vector<std::pair<const TVisualize*, TVisualize*>> pairs; // original, copy
-    // Per object, the surface memories in its tree (up to 8 kept per pixel): the originals' and
-    // the copies' bytes, in the same order.
-    std::vector<uint8_t*> memories[2][kMaxVisObjects];
-    bool usable = true;
-
-    TVisualize* copyOf(TVisualize* original);
-    void collectMemories(int object, TVisualize* original);
-};
-
-TVisualize* VisWorld::Copies::copyOf(TVisualize* original) {
-    for (const auto& [from, to] : pairs)
-        if (from == original) return to;
-    TVisualize* copy = original->copy();
-    if (!copy) {
-        usable = false;
-        return original;
-    }
-    owned.emplace_back(copy);
-    pairs.emplace_back(original, copy);
-    if (auto* combined = dynamic_cast<VisCombined*>(original))
-        static_cast<VisCombined*>(copy)->relink(copyOf(combined->a), copyOf(combined->b));
-    return copy;
-}
-
-void VisWorld::Copies::collectMemories(int object, TVisualize* original) {
-    if (uint8_t* memory = original->surfaceMemory()) {
-        std::vector<uint8_t*>& mine = memories[0][object];
-        if (std::find(mine.begin(), mine.end(), memory) != mine.end()) return; // met already
-        mine.push_back(memory);
-        memories[1][object].push_back(copyOf(original)->surfaceMemory());
-        if (mine.size() > 8) usable = false;
-    }
-    if (auto* combined = dynamic_cast<VisCombined*>(original)) {
-        collectMemories(object, combined->a);
-        collectMemories(object, combined->b);
-    }
-}
-
-VisWorld::VisWorld() = default;
-
-VisWorld::~VisWorld() {
-    clear();
-}
-
 void VisWorld::clear() {
     for (int i = 0; i < objectCount_; ++i) {
-        if (!borrowed_) delete objects_[i];
+        delete objects_[i];
         objects_[i] = nullptr;
     }
     objectCount_ = 0;
     lightCount_ = 0;
-    copies_.reset();
 }
 
 int VisWorld::addLight(float x, float y, float z) {
@@ -159,7 +106,6 @@ int VisWorld::addObject(TVisualize* object) {
         return 0;
     }
     objects_[objectCount_++] = object;
-    copies_.reset();
     return objectCount_;
 }
 
@@ -364,191 +310,11 @@ bool VisWorld::renderStep(uint8_t* buffer, int width, int height, int depth) {
     return false;
 }
 
-// ---- VisWorld: the whole window ----
-
-struct VisWorld::Window {
-    HitRecord* records;
-    int width, height, depth, columnStep, rowStep;
-    int left, top;     // the window's top left pixel in the 320x200 frame
-    int columns, rows; // traced pixels across and down
-    // Per object, the surface memories of the lighting world's objects (Copies::memories).
-    const std::vector<uint8_t*>* memories;
-};
-
-namespace {
-// A pixel outside the 320x200 frame: not traced, its record not touched.
-constexpr int32_t kOutsideFrame = -2;
-} // namespace
-
-bool VisWorld::copiesReady() {
-    if (!copies_) {
-        copies_ = std::make_unique<Copies>();
-        Copies& c = *copies_;
-        c.world.borrowed_ = true;
-        for (int k = 0; k < objectCount_; ++k) {
-            c.world.objects_[k] = c.copyOf(objects_[k]);
-            c.collectMemories(k, objects_[k]);
-        }
-        c.world.objectCount_ = objectCount_;
-    }
-    return copies_->usable;
-}
-
-// The primary hits of the window in two halves. The objects whose primary test only computes
-// (planes, cylinders: nothing kept, no order to follow) are searched on the worker; the others
-// here, pixel after pixel in order (the spheres' row culling depends on it), each hit's surface
-// memories kept. Each pixel then takes the nearer of the two, the earlier object on equal
-// distances, as one search over all the objects would.
-void VisWorld::findPrimaries(const Window& w) {
-    const size_t count = size_t(w.columns) * size_t(w.rows);
-    primaries_.resize(count); // both grow once, then are reused
-    pureHits_.resize(count);
-    struct Search {
-        VisWorld* world;
-        const Window* window;
-        uint8_t among[2][kMaxVisObjects];
-        int count[2];
-    } search{this, &w, {}, {0, 0}};
-    for (int k = 0; k < objectCount_; ++k) {
-        if (!objects_[k]->active) continue;
-        const int pure = objects_[k]->primaryIsPure() ? 1 : 0;
-        search.among[pure][search.count[pure]++] = uint8_t(k);
-    }
-    const HalfJob job = [](void* context, int half) {
-        auto& s = *static_cast<Search*>(context);
-        s.world->searchPrimaries(*s.window, s.among[half], s.count[half], half);
-    };
-    if (search.count[1] == 0) return job(&search, 0);
-    runOnBoth(job, &search);
-    for (size_t n = 0; n < count; ++n) {
-        Primary& p = primaries_[n];
-        const PureHit& q = pureHits_[n];
-        if (p.hit == kOutsideFrame || q.hit < 0) continue;
-        if (p.hit < 0 || q.best < p.best || (q.best == p.best && q.hit < p.hit)) {
-            p.hit = q.hit;
-            p.best = q.best;
-            p.memory = 0; // a plane or a cylinder remembers nothing
-        }
-    }
-}
-
-// One half of findPrimaries: the nearest of `among` for every pixel, into primaries_ (half 0,
-// with the rays and the hit's surface memories) or pureHits_ (half 1).
-void VisWorld::searchPrimaries(const Window& w, const uint8_t* among, int count, int half) {
-    Primary* p = primaries_.data();
-    PureHit* q = pureHits_.data();
-    VisVector rowRay = firstRay_;
-    for (int j = 0; j < w.height; j += w.rowStep, rowRay = rowRay + stepY_) {
-        VisVector ray = rowRay;
-        for (int i = 0; i < w.width; i += w.columnStep, ray = ray + stepX_, ++p, ++q) {
-            const int x = w.left + i, y = w.top + j;
-            const bool outside = x < 0 || x >= 320 || y < 0 || y >= 200;
-            if (half == 1) {
-                q->hit = outside
-                             ? -1
-                             : nearestPrimaryHitAmong(objects_, among, count, ray, j, i, q->best);
-                continue;
-            }
-            p->ray = ray;
-            if (outside) {
-                p->hit = kOutsideFrame;
-                continue;
-            }
-            p->hit = nearestPrimaryHitAmong(objects_, among, count, ray, j, i, p->best);
-            p->memory = 0;
-            if (p->hit < 0) continue;
-            int shift = 0;
-            for (const uint8_t* memory : w.memories[p->hit]) {
-                p->memory |= uint64_t(*memory) << shift;
-                shift += 8;
-            }
-        }
-    }
-}
-
-// Traced rows firstRow, firstRow + 2, ... of the window from their primary hits (in `hits`,
-// row by row): the lighting, shadows and reflections renderAllPlain gives each hit.
-void VisWorld::lightRows(const Primary* hits, const Window& w, int firstRow) {
-    for (int r = firstRow; r < w.rows; r += 2) {
-        const Primary* p = hits + size_t(r) * size_t(w.columns);
-        const int y = w.top + r * w.rowStep;
-        for (int c = 0; c < w.columns; ++c, ++p) {
-            if (p->hit == kOutsideFrame) continue;
-            HitRecord& record = w.records[w.left + c * w.columnStep + RowOffsets.offset[y]];
-            if (p->hit < 0) {
-                record.written = 0;
-                continue;
-            }
-            // What the primary hit left in its object, as the questions below expect it.
-            int shift = 0;
-            for (uint8_t* memory : w.memories[p->hit]) {
-                *memory = uint8_t(p->memory >> shift);
-                shift += 8;
-            }
-            TVisualize& object = *objects_[p->hit];
-            const Surface s = surfaceAt(p->hit, p->ray, p->best);
-            record.brightness = s.shadowed ? 0.0f : shade(s.q, s.n, s.length);
-            record.shadow = s.shadowed ? 1 : 0;
-            if (object.reflective && w.depth > 0) {
-                reflect(s.q, p->ray, s.n, p->hit, record, w.depth);
-                if (s.shadowed && record.shadow == 0) record.shadow = 1;
-            } else {
-                object.colourAt(record, s.q);
-            }
-            record.object = uint8_t(p->hit);
-            record.written = 1;
-        }
-    }
-}
-
 void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width, int height,
                          int depth, int columnStep, int rowStep) {
     if (columnStep < 1) columnStep = 1;
     if (rowStep < 1) rowStep = 1;
     prepare(camera, width, height, columnStep, rowStep);
-    if (visPlainTracing || !copiesReady())
-        return renderAllPlain(records, width, height, depth, columnStep, rowStep);
-
-    // The copies take the objects' state of this picture, prepared for the eye.
-    Copies& c = *copies_;
-    for (const auto& [original, copy] : c.pairs)
-        copy->assignFrom(*original);
-    VisWorld& other = c.world;
-    std::copy(std::begin(lights_), std::end(lights_), std::begin(other.lights_));
-    other.lightCount_ = lightCount_;
-    other.eye_ = eye_;
-    std::copy(std::begin(shadowOrder_), std::end(shadowOrder_), std::begin(other.shadowOrder_));
-
-    const Window w{records,
-                   width,
-                   height,
-                   depth,
-                   columnStep,
-                   rowStep,
-                   160 - width / 2,
-                   100 - height / 2,
-                   (width + columnStep - 1) / columnStep,
-                   (height + rowStep - 1) / rowStep,
-                   c.memories[0]};
-    findPrimaries(w);
-    // Even rows here on the objects themselves, odd rows on the worker on the copies: the
-    // lower rows (floors, water) cost more, so alternate rows share the work evenly.
-    struct Halves {
-        VisWorld* worlds[2];
-        Window windows[2];
-        const Primary* hits;
-    } halves{{this, &other}, {w, w}, primaries_.data()};
-    halves.windows[1].memories = c.memories[1];
-    runOnBoth(
-        [](void* context, int half) {
-            const auto& h = *static_cast<const Halves*>(context);
-            h.worlds[half]->lightRows(h.hits, h.windows[half], half);
-        },
-        &halves);
-}
-
-void VisWorld::renderAllPlain(HitRecord* records, int width, int height, int depth, int columnStep,
-                              int rowStep) {
     const int left = 160 - width / 2, top = 100 - height / 2;
     VisVector rowRay = firstRay_;
     for (int j = 0; j < height; j += rowStep, rowRay = rowRay + stepY_) {

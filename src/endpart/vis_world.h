@@ -21,8 +21,6 @@
 #include "endpart/vis_objects.h"
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 struct VisCamera {
     VisVector position, target, up;
@@ -46,10 +44,10 @@ constexpr int kMaxVisLights = 3;
 
 class VisWorld {
   public:
-    VisWorld();
+    VisWorld() = default;
     VisWorld(const VisWorld&) = delete;
     VisWorld& operator=(const VisWorld&) = delete;
-    ~VisWorld();
+    ~VisWorld() { clear(); }
 
     void clear(); // frees all objects and lights
 
@@ -88,10 +86,6 @@ class VisWorld {
     void prepare(const VisCamera& camera, int width, int height, int columnStep, int rowStep);
     // One pixel; true once the picture is complete (later calls then do nothing).
     bool renderStep(uint8_t* buffer, int width, int height, int depth);
-    // The whole window. The plain form traces pixel after pixel. The fast form first finds
-    // every pixel's primary hit in the same order (the spheres' row culling depends on it),
-    // keeping what each hit left in its object, then lights and reflects the upper rows here
-    // and the lower rows on the worker thread, on copies of the objects: the same records.
     void renderAll(const VisCamera& camera, HitRecord* records, int width, int height, int depth,
                    int columnStep, int rowStep);
 
@@ -109,27 +103,6 @@ class VisWorld {
     HitRecord& stepRecord() { return record_; }
 
   private:
-    struct Window; // what renderAll traces, and how
-    struct Copies; // the worker's objects
-    // A pixel's primary hit: the object (or -1), its distance and what the hit left in the
-    // objects that remember one (surfaceMemory, packed in the order of Copies::remembering).
-    struct Primary {
-        VisVector ray;
-        int32_t hit;
-        float best;
-        uint64_t memory;
-    };
-    struct PureHit {
-        int32_t hit;
-        float best;
-    };
-    void findPrimaries(const Window& w);
-    void searchPrimaries(const Window& w, const uint8_t* among, int count, int half);
-    void lightRows(const Primary* hits, const Window& w, int firstRow);
-    bool copiesReady();
-    void renderAllPlain(HitRecord* records, int width, int height, int depth, int columnStep,
-                        int rowStep);
-
     template <class T, class... Args> int make(Args... args) {
         return objectCount_ < kMaxVisObjects ? addObject(new T(args...)) : 0;
     }
@@ -156,9 +129,4 @@ class VisWorld {
     bool complete_ = false;
     VisVector rowRay_, ray_;
     HitRecord record_ = {};
-
-    std::vector<Primary> primaries_; // one per traced pixel, row by row
-    std::vector<PureHit> pureHits_;  // the same pixels among the planes and cylinders
-    std::unique_ptr<Copies> copies_; // made on the first fast renderAll after a change of objects
-    bool borrowed_ = false;          // a world of copies: Copies owns its objects
 };

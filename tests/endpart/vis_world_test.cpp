@@ -446,8 +446,7 @@ void buildRandomWorld(VisWorld& world, uint32_t seed,
 
 // The tracer's fast paths against their plain forms in random worlds: the same records from
 // renderAll (textured and plain, every pixel and every second one; a second picture after an
-// object and the light moved, which the worker's copies must follow) and the same pixels from
-// renderStep, byte for byte.
+// object and the light moved) and the same pixels from renderStep, byte for byte.
 TEST_F(VisWorldTest, FastPathsMatchThePlainFormsInRandomWorlds) {
     buildRowOffsets(320, 200);
     for (uint32_t seed = 1; seed <= 16; ++seed) {

@@ -6,7 +6,6 @@
 #include "assets/palette.h"
 #include "core/loading_bar.h"
 #include "core/random.h"
-#include "core/worker.h"
 #include "effects/common/model_textures.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
@@ -367,114 +366,81 @@ GlowKernel bestGlowKernel() {
     return best;
 }
 
-namespace {
-
-// What every row of a frame's glow pass reads.
-struct GlowPass {
+void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLights],
+                    const uint8_t* frame, const float* depth, uint8_t* out, GlowKernel kernel) {
+    // Lamps of size 0 (or any scale that is not finite) add nothing: left out once per frame,
+    // as are lamps whose rectangle is empty.
     CameraLight lit[kCatedralLights];
     LampReach reach[kCatedralLights];
     int litCount = 0;
-    float columnRays[160]; // the rays of the even columns
-    bool rising = true;
-    LampKernel addLamp;
-    const float* rays;
-    const uint16_t* falloffBySquare;
-    const uint8_t* table;
-    const uint8_t* frame;
-    const float* depth;
-    uint8_t* out;
-};
-
-constexpr int kGlowBand = 4; // rows: the two threads take alternate bands
-
-// One row of the glow pass, on its own: any split of the rows gives the same bytes.
-void glowRow(const GlowPass& g, int y, RowPairs& pairs) {
-    const int row = y * 320;
-    // The whole blocks of pairs some lamp can reach. A lamp visits whole blocks too: the
-    // pairs it cannot reach fail its tests and add nothing.
-    int first = 160, last = -1;
-    for (int k = 0; k < g.litCount; ++k)
-        if (y >= g.reach[k].y0 && y <= g.reach[k].y1) {
-            first = std::min(first, g.reach[k].x0 / 2);
-            last = std::max(last, g.reach[k].x1 / 2);
-        }
-    const bool reached = first <= last;
-    const int b0 = reached ? first / kBlock * kBlock : 0,
-              b1 = reached ? (last / kBlock + 1) * kBlock : 0;
-    float zMin = INFINITY, zMax = -INFINITY;
-    if (reached) preparePairs(g.depth, g.rays, g.columnRays, y, b0, b1, pairs, zMin, zMax);
-    for (int k = 0; k < g.litCount && reached; ++k) {
-        const LampReach& r = g.reach[k];
-        if (y < r.y0 || y > r.y1) continue;
-        // Only the depths this row holds: the lamp may miss the row, or reach fewer columns.
-        const double zLow = std::max(r.zLow, double(zMin)), zHigh = std::min(r.zHigh, double(zMax));
-        if (!(zLow <= zHigh)) continue;
-        const CameraLight l = g.lit[k];
-        int i0 = r.x0 / 2, i1 = r.x1 / 2;
-        if (g.rising && zLow > 0.0 && std::isfinite(zHigh) && std::isfinite(l.x)) {
-            double low, high;
-            rayRange(l.x, r.reach, zLow, zHigh, low, high);
-            const float* begin = std::lower_bound(g.columnRays, g.columnRays + 160, low,
-                                                  [](float a, double b) { return a < b; });
-            const float* end = std::upper_bound(g.columnRays, g.columnRays + 160, high,
-                                                [](double a, float b) { return a < b; });
-            i0 = std::max(i0, int(begin - g.columnRays));
-            i1 = std::min(i1, int(end - g.columnRays) - 1);
-        }
-        if (i0 <= i1)
-            g.addLamp(l, g.falloffBySquare, pairs, i0 / kBlock * kBlock,
-                      (i1 / kBlock + 1) * kBlock);
-    }
-    // Level 0 where no lamp reaches.
-    const uint8_t* in = g.frame + row;
-    uint8_t* out = g.out + row;
-    for (int i = 0; i < b0; ++i)
-        lightPair(g.table, 0, in, out, i);
-    for (int i = b0; i < b1; ++i)
-        lightPair(g.table, std::min<uint32_t>(pairs.sums[i], 65535) >> 8, in, out, i);
-    for (int i = b1; i < 160; ++i)
-        lightPair(g.table, 0, in, out, i);
-}
-
-// The rows of the bands numbered half, half + 2, ...
-void glowRows(const GlowPass& g, int half) {
-    RowPairs pairs;
-    for (int band = half; band * kGlowBand < 200; band += 2)
-        for (int y = band * kGlowBand; y < std::min(200, (band + 1) * kGlowBand); ++y)
-            glowRow(g, y, pairs);
-}
-
-} // namespace
-
-// The rows are shared with the worker thread in alternate bands.
-void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLights],
-                    const uint8_t* frame, const float* depth, uint8_t* out, GlowKernel kernel) {
-    GlowPass g;
-    g.rays = glow.pixelRays.data();
-    // Lamps of size 0 (or any scale that is not finite) add nothing: left out once per frame,
-    // as are lamps whose rectangle is empty.
+    const float* rays = glow.pixelRays.data();
     for (int k = 0; k < kCatedralLights; ++k) {
         if (!std::isfinite(lights[k].scale)) continue;
-        const LampReach r = lampReach(g.rays, lights[k]);
+        const LampReach r = lampReach(rays, lights[k]);
         if (r.x0 > r.x1 || r.y0 > r.y1) continue;
-        g.lit[g.litCount] = lights[k];
-        g.reach[g.litCount++] = r;
+        lit[litCount] = lights[k];
+        reach[litCount++] = r;
     }
-    // Rising (as buildRays makes them), a row's columns within a ray range are found by
-    // bisection.
+    // The rays of the even columns; rising (as buildRays makes them), a row's columns within a
+    // ray range are found by bisection.
+    float columnRays[160];
+    bool rising = true;
     for (int i = 0; i < 160; ++i) {
-        g.columnRays[i] = g.rays[4 * i];
-        if (i > 0 && !(g.columnRays[i] >= g.columnRays[i - 1])) g.rising = false;
+        columnRays[i] = rays[4 * i];
+        if (i > 0 && !(columnRays[i] >= columnRays[i - 1])) rising = false;
     }
-    g.addLamp = lampKernel(glowKernelAvailable(kernel) ? kernel : GlowKernel::Plain);
-    g.falloffBySquare = glow.falloffBySquare.data();
-    g.table = glow.table.data();
-    g.frame = frame;
-    g.depth = depth;
-    g.out = out;
-    runOnBoth(
-        [](void* context, int half) { glowRows(*static_cast<const GlowPass*>(context), half); },
-        &g);
+
+    const LampKernel addLamp = lampKernel(glowKernelAvailable(kernel) ? kernel : GlowKernel::Plain);
+    const uint16_t* falloffBySquare = glow.falloffBySquare.data();
+    const uint8_t* table = glow.table.data();
+    RowPairs pairs;
+    for (int y = 0; y < 200; ++y) {
+        const int row = y * 320;
+        // The whole blocks of pairs some lamp can reach. A lamp visits whole blocks too: the
+        // pairs it cannot reach fail its tests and add nothing.
+        int first = 160, last = -1;
+        for (int k = 0; k < litCount; ++k)
+            if (y >= reach[k].y0 && y <= reach[k].y1) {
+                first = std::min(first, reach[k].x0 / 2);
+                last = std::max(last, reach[k].x1 / 2);
+            }
+        const bool reached = first <= last;
+        const int b0 = reached ? first / kBlock * kBlock : 0,
+                  b1 = reached ? (last / kBlock + 1) * kBlock : 0;
+        float zMin = INFINITY, zMax = -INFINITY;
+        if (reached) preparePairs(depth, rays, columnRays, y, b0, b1, pairs, zMin, zMax);
+        for (int k = 0; k < litCount && reached; ++k) {
+            const LampReach& r = reach[k];
+            if (y < r.y0 || y > r.y1) continue;
+            // Only the depths this row holds: the lamp may miss the row, or reach fewer columns.
+            const double zLow = std::max(r.zLow, double(zMin)),
+                         zHigh = std::min(r.zHigh, double(zMax));
+            if (!(zLow <= zHigh)) continue;
+            const CameraLight l = lit[k];
+            int i0 = r.x0 / 2, i1 = r.x1 / 2;
+            if (rising && zLow > 0.0 && std::isfinite(zHigh) && std::isfinite(l.x)) {
+                double low, high;
+                rayRange(l.x, r.reach, zLow, zHigh, low, high);
+                const float* begin = std::lower_bound(columnRays, columnRays + 160, low,
+                                                      [](float a, double b) { return a < b; });
+                const float* end = std::upper_bound(columnRays, columnRays + 160, high,
+                                                    [](double a, float b) { return a < b; });
+                i0 = std::max(i0, int(begin - columnRays));
+                i1 = std::min(i1, int(end - columnRays) - 1);
+            }
+            if (i0 <= i1)
+                addLamp(l, falloffBySquare, pairs, i0 / kBlock * kBlock,
+                        (i1 / kBlock + 1) * kBlock);
+        }
+        // Level 0 where no lamp reaches.
+        for (int i = 0; i < b0; ++i)
+            lightPair(table, 0, frame + row, out + row, i);
+        for (int i = b0; i < b1; ++i)
+            lightPair(table, std::min<uint32_t>(pairs.sums[i], 65535) >> 8, frame + row, out + row,
+                      i);
+        for (int i = b1; i < 160; ++i)
+            lightPair(table, 0, frame + row, out + row, i);
+    }
 }
 
 void applyLightGlowPlain(const GlowData& glow, const CameraLight lights[kCatedralLights],
