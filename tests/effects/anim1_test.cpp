@@ -158,6 +158,28 @@ TEST_F(Anim1Expand, FillsThreeByThreeOfEachCellAndTheMiniature) {
     EXPECT_EQ(frame[size_t(320 * 141 + 235)], 0xEE);
 }
 
+// Any other spacing takes the same rules at run time: at steps of 2 a cell writes its top left
+// pixel only (texel + shade) and keeps the rest; an unwritten record blacks its whole cell.
+TEST_F(Anim1Expand, OtherSpacingsFollowTheSameRules) {
+    std::vector<HitRecord> records(kAnimRecordCount, HitRecord{});
+    const std::vector<uint8_t> texture = rampTexture();
+    TextureSet textures;
+    for (auto& t : textures)
+        t = texture.data();
+    HitRecord& lit = records[size_t(158 + 320 * 98)]; // the window's first cell
+    lit.written = 1;
+    lit.brightness = 0.5f; // shade 8 x round(3.5) = 32
+    lit.u = 40;
+    lit.v = 7;
+    std::vector<uint8_t> frame(64000, 0xEE);
+    expandSamples(records.data(), textures, 4, 4, 2, 2, frame.data());
+    EXPECT_EQ(frame[size_t(320 * 98 + 158)], uint8_t(rampAt(7, 40) + 32));
+    for (int at : {320 * 98 + 159, 320 * 99 + 158, 320 * 99 + 159})
+        EXPECT_EQ(frame[size_t(at)], 0xEE) << at;
+    for (int at : {320 * 98 + 160, 320 * 98 + 161, 320 * 99 + 160, 320 * 99 + 161})
+        EXPECT_EQ(frame[size_t(at)], 0) << at; // the next cell's record is unwritten
+}
+
 // Anim1 loaded from its forged assets in a development directory.
 using Anim1Scene = ForgedScene<Anim1, forge::forgeAnim1>;
 
