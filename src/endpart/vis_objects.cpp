@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kMissing = -std::numeric_limits<float>::infinity();
@@ -552,6 +556,133 @@ int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector d, int ro
     }
     return hit;
 }
+
+int nearestPrimaryHitAfterRun(TVisualize* const* objects, int count, uint32_t asked, VisVector d,
+                              int row, int column, float& best, int hit) {
+    for (int k = 0; k < count; ++k) {
+        TVisualize& object = *objects[k];
+        float near, far;
+        if ((asked >> k & 1) || !object.active || !primaryOf(object, d, near, far, row, column))
+            continue;
+        if (near < best || (near == best && k < hit)) {
+            best = near;
+            hit = k;
+        }
+    }
+    return hit;
+}
+
+#if defined(__SSE2__)
+
+// Reads the eye terms prepareForEye left: a friend of planes and cylinders.
+struct PrimaryRow {
+    const VisVector* rays;
+    int n;
+    float* best;
+    int32_t* hit;
+
+    struct Lanes {
+        __m128 x, y, z;
+    };
+    Lanes at(int r) const {
+        const VisVector* v = rays + r; // four rays; lanes past the run repeat the first, unused
+        const int last = n - 1;
+        const VisVector a = v[0], b = v[r + 1 <= last ? 1 : 0], c = v[r + 2 <= last ? 2 : 0],
+                        e = v[r + 3 <= last ? 3 : 0];
+        return {_mm_setr_ps(a.x, b.x, c.x, e.x), _mm_setr_ps(a.y, b.y, c.y, e.y),
+                _mm_setr_ps(a.z, b.z, c.z, e.z)};
+    }
+    // Keeps t where the lanes hit and t is smaller: objects come in order, so a tie keeps the
+    // earlier one.
+    void keep(int r, int k, __m128 t, __m128 hits) const {
+        const __m128 old = _mm_loadu_ps(best + r);
+        const __m128 take = _mm_and_ps(hits, _mm_cmplt_ps(t, old));
+        if (_mm_movemask_ps(take) == 0) return;
+        alignas(16) float nearer[4];
+        alignas(16) int32_t taken[4];
+        _mm_store_ps(nearer, _mm_or_ps(_mm_and_ps(take, t), _mm_andnot_ps(take, old)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(taken), _mm_castps_si128(take));
+        for (int lane = 0; lane < 4 && r + lane < n; ++lane) {
+            best[r + lane] = nearer[lane];
+            if (taken[lane]) hit[r + lane] = k;
+        }
+    }
+    // t = eye term / (normal . d); a ray along the plane (a dot of 0, either sign) meets nothing.
+    void plane(const VisPlane& p, int k) const {
+        const __m128 nx = _mm_set1_ps(p.normal.x), ny = _mm_set1_ps(p.normal.y),
+                     nz = _mm_set1_ps(p.normal.z), term = _mm_set1_ps(p.eyeTerm_),
+                     zero = _mm_setzero_ps();
+        for (int r = 0; r < n; r += 4) {
+            const Lanes d = at(r);
+            const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, d.x), _mm_mul_ps(ny, d.y)),
+                                        _mm_mul_ps(nz, d.z));
+            const __m128 t = _mm_div_ps(term, s);
+            keep(r, k, t, _mm_andnot_ps(_mm_cmpeq_ps(s, zero), _mm_cmpgt_ps(t, zero)));
+        }
+    }
+    // The quadratic across the axis: a coordinate left out adds a product of +0, as the
+    // cylinder's own sums do; the near root counts.
+    void cylinder(const VisCylinder& c, int k) const {
+        const __m128i all = _mm_set1_epi32(-1), none = _mm_setzero_si128();
+        const __m128 mx = _mm_castsi128_ps(c.axis_ == 0 ? none : all),
+                     my = _mm_castsi128_ps(c.axis_ == 1 ? none : all),
+                     mz = _mm_castsi128_ps(c.axis_ == 2 ? none : all);
+        const __m128 ex = _mm_set1_ps(c.eyeOffset_.x), ey = _mm_set1_ps(c.eyeOffset_.y),
+                     ez = _mm_set1_ps(c.eyeOffset_.z), term = _mm_set1_ps(c.eyeTerm_),
+                     zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+        const auto across = [&](__m128 px, __m128 py, __m128 pz) {
+            return _mm_add_ps(_mm_add_ps(_mm_and_ps(px, mx), _mm_and_ps(py, my)),
+                              _mm_and_ps(pz, mz));
+        };
+        for (int r = 0; r < n; r += 4) {
+            const Lanes d = at(r);
+            const __m128 b = across(_mm_mul_ps(ex, d.x), _mm_mul_ps(ey, d.y), _mm_mul_ps(ez, d.z));
+            const __m128 a = across(_mm_mul_ps(d.x, d.x), _mm_mul_ps(d.y, d.y), _mm_mul_ps(d.z, d.z));
+            const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, term));
+            const __m128 root = _mm_sqrt_ps(disc), minusB = _mm_xor_ps(b, sign);
+            const __m128 near = _mm_div_ps(_mm_sub_ps(minusB, root), a);
+            const __m128 far = _mm_div_ps(_mm_add_ps(minusB, root), a);
+            const __m128 behind = _mm_and_ps(_mm_cmplt_ps(near, zero), _mm_cmplt_ps(far, zero));
+            keep(r, k, near, _mm_andnot_ps(behind, _mm_cmpgt_ps(disc, zero)));
+        }
+    }
+};
+
+uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVector* rays, int n,
+                           float* best, int32_t* hit) {
+    for (int r = 0; r < n; ++r) {
+        best[r] = 10000.0f;
+        hit[r] = -1;
+    }
+    if (visPlainTracing) return 0;
+    const PrimaryRow run{rays, n, best, hit};
+    uint32_t asked = 0;
+    for (int k = 0; k < count && k < 32; ++k) {
+        const TVisualize& o = *objects[k];
+        if (!o.active) continue;
+        if (o.kind() == VisKind::Plane)
+            run.plane(static_cast<const VisPlane&>(o), k);
+        else if (o.kind() == VisKind::Cylinder)
+            run.cylinder(static_cast<const VisCylinder&>(o), k);
+        else
+            continue;
+        asked |= 1u << k;
+    }
+    return asked;
+}
+
+#else
+
+uint32_t nearestPrimaryRun(TVisualize* const*, int, const VisVector*, int n, float* best,
+                           int32_t* hit) {
+    for (int r = 0; r < n; ++r) {
+        best[r] = 10000.0f;
+        hit[r] = -1;
+    }
+    return 0;
+}
+
+#endif
 
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector o, VisVector v,
                float& best) {

@@ -94,6 +94,19 @@ bool blocksLightOf(TVisualize& object, VisVector point, VisVector toLight);
 //                       the segment from point to point + toLight, or -1
 int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction, int row,
                       int column, float& best);
+
+// The primary rays of a run of pixels asked of the active planes and cylinders four rays at a
+// time (each lane does the leaf's own operations in its order: the same distances to the bit).
+// For each ray r: best[r] and hit[r] as nearestPrimaryHit finds them among those objects
+// (10000 and -1 where none is met). Returns the bits of the objects asked; none without SSE2
+// or when visPlainTracing is set.
+constexpr int kPrimaryRun = 64; // rays a run holds
+uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVector* rays, int n,
+                           float* best, int32_t* hit);
+// nearestPrimaryHit over the active objects whose bits `asked` does not hold, starting from
+// what the run found for this ray: equal distances still keep the object added earlier.
+int nearestPrimaryHitAfterRun(TVisualize* const* objects, int count, uint32_t asked,
+                              VisVector direction, int row, int column, float& best, int hit);
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin,
                VisVector direction, float& best);
 int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit,
@@ -146,6 +159,7 @@ class VisCylinder : public TVisualize {
                                 float& far);
     friend bool cylinderIntersect(const VisCylinder& cylinder, VisVector origin,
                                   VisVector direction, float& near, float& far);
+    friend struct PrimaryRow;
 
     float radius, radiusSquared;
 
@@ -200,6 +214,7 @@ class VisPlane : public TVisualize {
     float ripplePhase = 0; // moves by 10 with every picture
 
   private:
+    friend struct PrimaryRow;
     float eyeTerm_ = 0; // d - normal . eye
 };
 

@@ -316,31 +316,49 @@ void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width,
     if (rowStep < 1) rowStep = 1;
     prepare(camera, width, height, columnStep, rowStep);
     const int left = 160 - width / 2, top = 100 - height / 2;
+    // The planes and cylinders meet a run of a row's rays at a time, four rays a step; the other
+    // objects are asked ray by ray, in order, as the picture is lit.
+    VisVector rays[kPrimaryRun];
+    float runBest[kPrimaryRun];
+    int32_t runHit[kPrimaryRun];
     VisVector rowRay = firstRay_;
     for (int j = 0; j < height; j += rowStep, rowRay = rowRay + stepY_) {
         VisVector ray = rowRay;
-        for (int i = 0; i < width; i += columnStep, ray = ray + stepX_) {
-            const int x = left + i, y = top + j;
-            if (x < 0 || x >= 320 || y < 0 || y >= 200) continue; // outside the 320x200 frame
-            HitRecord& record = records[x + RowOffsets.offset[y]];
-            float best;
-            const int hit = primaryHit(ray, j, i, best);
-            if (hit < 0) {
-                record.written = 0;
-                continue;
+        for (int i0 = 0; i0 < width; i0 += kPrimaryRun * columnStep) {
+            int n = 0;
+            for (int i = i0; i < width && n < kPrimaryRun; i += columnStep, ray = ray + stepX_)
+                rays[n++] = ray;
+            const uint32_t asked =
+                nearestPrimaryRun(objects_, objectCount_, rays, n, runBest, runHit);
+            for (int r = 0; r < n; ++r) {
+                const int i = i0 + r * columnStep;
+                const int x = left + i, y = top + j;
+                if (x < 0 || x >= 320 || y < 0 || y >= 200) continue; // outside the 320x200 frame
+                HitRecord& record = records[x + RowOffsets.offset[y]];
+                float best = runBest[r];
+                const int hit = nearestPrimaryHitAfterRun(objects_, objectCount_, asked, rays[r],
+                                                          j, i, best, runHit[r]);
+                shadePrimary(hit, rays[r], best, record, depth);
             }
-            TVisualize& object = *objects_[hit];
-            const Surface s = surfaceAt(hit, ray, best);
-            record.brightness = s.shadowed ? 0.0f : shade(s.q, s.n, s.length);
-            record.shadow = s.shadowed ? 1 : 0;
-            if (object.reflective && depth > 0) {
-                reflect(s.q, ray, s.n, hit, record, depth);
-                if (s.shadowed && record.shadow == 0) record.shadow = 1;
-            } else {
-                object.colourAt(record, s.q);
-            }
-            record.object = uint8_t(hit);
-            record.written = 1;
         }
     }
+}
+
+void VisWorld::shadePrimary(int hit, VisVector ray, float best, HitRecord& record, int depth) {
+    if (hit < 0) {
+        record.written = 0;
+        return;
+    }
+    TVisualize& object = *objects_[hit];
+    const Surface s = surfaceAt(hit, ray, best);
+    record.brightness = s.shadowed ? 0.0f : shade(s.q, s.n, s.length);
+    record.shadow = s.shadowed ? 1 : 0;
+    if (object.reflective && depth > 0) {
+        reflect(s.q, ray, s.n, hit, record, depth);
+        if (s.shadowed && record.shadow == 0) record.shadow = 1;
+    } else {
+        object.colourAt(record, s.q);
+    }
+    record.object = uint8_t(hit);
+    record.written = 1;
 }

@@ -114,6 +114,8 @@ class VisWorld {
     };
     Surface surfaceAt(int hit, VisVector ray, float t);
     int primaryHit(VisVector direction, int row, int column, float& best);
+    // renderAll's record of one primary ray, given its nearest hit (-1 for none).
+    void shadePrimary(int hit, VisVector ray, float best, HitRecord& record, int depth);
     // Follows the mirror ray from q on object h (normal n) for up to `bounces` bounces.
     void reflect(VisVector q, VisVector d, VisVector n, int h, HitRecord& record, int bounces);
     VisVector light() const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -657,6 +658,60 @@ TEST(VisObjects, MirrorSearchCountsAZeroNearDistanceWithItsFarOne) {
         EXPECT_EQ(nearestHit(withInner, 4, 0, q, r, best), 3);
         EXPECT_NEAR(best, 1 - 0.5 / std::sqrt(2.0), 1e-5);
         visPlainTracing = savedPlain;
+    }
+}
+
+// The run of rays (planes and cylinders four rays at a time, then the other objects ray by ray)
+// finds what the one-ray search finds, for every ray of a fan: rays along a plane (a dot of +0
+// and -0 meets nothing), two planes at the same distance (the earlier one is kept, also when a
+// sphere added later ties), a ray along a cylinder's axis, roots behind the eye, and runs that
+// end inside a group of four.
+TEST(VisObjects, PrimaryRunsFindWhatOneRayFinds) {
+    const VisVector eye{0, 0, -50};
+    VisPlane floor({0, -20, 0}, {0, 1, 0}, true, false), floorAgain({5, -20, 7}, {0, 1, 0}, true, false),
+        back({0, 0, 300}, {0, 0.2f, -1}, true, false);
+    VisCylinderX rod({0, 10, 40}, 6, true, true);
+    VisCylinderZ tube({60, 0, 0}, 10, true, true);
+    VisCylinderY post({-30, 0, 80}, 8, true, true);
+    VisSphere ball({20, -5, 60}, 15, true, true);
+    VisPlane off({0, 0, 100}, {0, 0, -1}, true, false);
+    off.active = 0;
+    TVisualize* objects[] = {&floor, &rod, &floorAgain, &tube, &ball, &post, &off, &back};
+    constexpr int kCount = 8;
+    std::vector<VisVector> rays;
+    for (int row = -6; row <= 6; ++row)
+        for (int column = -20; column <= 20; ++column)
+            rays.push_back({float(column) * 0.05f, float(row) * 0.05f, 1});
+    rays.push_back({1, 0, 0});     // along the floor: y = +0
+    rays.push_back({1, -0.0f, 0}); // y = -0
+    rays.push_back({0, 0, 1});     // along the tube's axis
+    rays.push_back({0, 0, -1});    // everything round behind
+    for (int n : {1, 3, 5, kPrimaryRun}) {
+        SCOPED_TRACE(n);
+        for (size_t first = 0; first + size_t(n) <= rays.size(); first += size_t(n)) {
+            for (TVisualize* o : objects)
+                o->prepareForEye(eye);
+            float best[kPrimaryRun];
+            int32_t hit[kPrimaryRun];
+            const uint32_t asked = nearestPrimaryRun(objects, kCount, &rays[first], n, best, hit);
+            EXPECT_EQ(asked, 0b10101111u); // the active planes and cylinders
+            std::vector<std::pair<int, float>> fromRun, fromOne;
+            for (int r = 0; r < n; ++r) {
+                float t = best[r];
+                fromRun.push_back({nearestPrimaryHitAfterRun(objects, kCount, asked,
+                                                             rays[first + size_t(r)], 0, r, t,
+                                                             hit[r]),
+                                   t});
+            }
+            for (TVisualize* o : objects)
+                o->prepareForEye(eye); // the sphere's row culling starts again
+            for (int r = 0; r < n; ++r) {
+                float t = 0;
+                fromOne.push_back(
+                    {nearestPrimaryHit(objects, kCount, rays[first + size_t(r)], 0, r, t), t});
+            }
+            EXPECT_EQ(fromRun, fromOne) << "rays from " << first;
+        }
     }
 }
 
