@@ -557,13 +557,19 @@ int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector d, int ro
     return hit;
 }
 
-int nearestPrimaryHitAfterRun(TVisualize* const* objects, int count, uint32_t asked, VisVector d,
-                              int row, int column, float& best, int hit) {
-    for (int k = 0; k < count; ++k) {
-        TVisualize& object = *objects[k];
+int primaryOthers(TVisualize* const* objects, int count, uint32_t asked, uint8_t* others) {
+    int n = 0;
+    for (int k = 0; k < count; ++k)
+        if (!(asked >> k & 1) && objects[k]->active) others[n++] = uint8_t(k);
+    return n;
+}
+
+int nearestPrimaryHitAfterRun(TVisualize* const* objects, const uint8_t* others, int otherCount,
+                              VisVector d, int row, int column, float& best, int hit) {
+    for (int i = 0; i < otherCount; ++i) {
+        const int k = others[i];
         float near, far;
-        if ((asked >> k & 1) || !object.active || !primaryOf(object, d, near, far, row, column))
-            continue;
+        if (!primaryOf(*objects[k], d, near, far, row, column)) continue;
         if (near < best || (near == best && k < hit)) {
             best = near;
             hit = k;

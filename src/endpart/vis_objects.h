@@ -103,9 +103,11 @@ int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction
 constexpr int kPrimaryRun = 64; // rays a run holds
 uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVector* rays, int n,
                            float* best, int32_t* hit);
-// nearestPrimaryHit over the active objects whose bits `asked` does not hold, starting from
-// what the run found for this ray: equal distances still keep the object added earlier.
-int nearestPrimaryHitAfterRun(TVisualize* const* objects, int count, uint32_t asked,
+// The active objects the run does not ask (their indices, in order), for the search below.
+int primaryOthers(TVisualize* const* objects, int count, uint32_t asked, uint8_t* others);
+// nearestPrimaryHit over those objects, starting from what the run found for this ray: equal
+// distances still keep the object added earlier.
+int nearestPrimaryHitAfterRun(TVisualize* const* objects, const uint8_t* others, int otherCount,
                               VisVector direction, int row, int column, float& best, int hit);
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin,
                VisVector direction, float& best);

@@ -92,6 +92,7 @@ void VisWorld::clear() {
     }
     objectCount_ = 0;
     lightCount_ = 0;
+    listCasters();
 }
 
 int VisWorld::addLight(float x, float y, float z) {
@@ -105,7 +106,9 @@ int VisWorld::addObject(TVisualize* object) {
         delete object;
         return 0;
     }
+    shadowOrder_[objectCount_] = uint8_t(objectCount_); // the order stays a permutation
     objects_[objectCount_++] = object;
+    listCasters();
     return objectCount_;
 }
 
@@ -169,6 +172,7 @@ void VisWorld::setFlags(int n, bool castsShadows, bool active) {
     if (TVisualize* o = object(n)) {
         o->castsShadows = castsShadows;
         o->active = active;
+        listCasters();
     }
 }
 void VisWorld::setObjectX(int n, float x) {
@@ -199,12 +203,48 @@ float VisWorld::shade(VisVector q, VisVector n, float len) const {
     return ambient + cosine * (1.0f - ambient);
 }
 
+// The shadow search tries the objects in the shadow order, the last blocker first. Only objects
+// that cast shadows can block, so the fast search walks the casters alone, kept in the order's
+// sequence: when the blocker swaps places with the order's first object, a caster there swaps
+// with it in the casters' list too; a non-caster there (only before the first blocker) leaves
+// the other casters in sequence behind the blocker.
+void VisWorld::listCasters() {
+    casterCount_ = 0;
+    for (int p = 0; p < objectCount_; ++p) {
+        const uint8_t k = shadowOrder_[p];
+        positionOf_[k] = uint8_t(p);
+        if (objects_[k]->castsShadows) casters_[casterCount_++] = k;
+    }
+    frontIsCaster_ = objectCount_ > 0 && objects_[shadowOrder_[0]]->castsShadows;
+}
+
 bool VisWorld::shadowTest(VisVector q, VisVector toLight, int hit) {
-    const int i = firstBlocker(objects_, shadowOrder_, objectCount_, hit, q, toLight);
-    if (i < 0) return false;
-    const uint8_t k = shadowOrder_[i];
-    shadowOrder_[i] = shadowOrder_[0]; // the last blocker is tried first next time
-    shadowOrder_[0] = k;
+    int k, c = 0; // the blocker, and its place among the casters
+    if (visPlainTracing) {
+        const int i = firstBlocker(objects_, shadowOrder_, objectCount_, hit, q, toLight);
+        if (i < 0) return false;
+        k = shadowOrder_[i];
+        while (casters_[c] != k)
+            ++c;
+    } else {
+        c = firstBlocker(objects_, casters_, casterCount_, hit, q, toLight);
+        if (c < 0) return false;
+        k = casters_[c];
+    }
+    // the last blocker is tried first next time
+    const int p = positionOf_[k], front = shadowOrder_[0];
+    shadowOrder_[p] = uint8_t(front);
+    shadowOrder_[0] = uint8_t(k);
+    positionOf_[front] = uint8_t(p);
+    positionOf_[k] = 0;
+    if (frontIsCaster_) {
+        casters_[c] = casters_[0];
+    } else {
+        for (; c > 0; --c)
+            casters_[c] = casters_[c - 1];
+        frontIsCaster_ = true;
+    }
+    casters_[0] = uint8_t(k);
     return true;
 }
 
@@ -252,6 +292,7 @@ void VisWorld::prepare(const VisCamera& camera, int, int, int columnStep, int ro
         if (objects_[k]->active) objects_[k]->prepareForEye(eye_);
     for (int k = 0; k < kMaxVisObjects; ++k)
         shadowOrder_[k] = uint8_t(k);
+    listCasters();
     column_ = 0;
     row_ = 0;
     complete_ = false;
@@ -321,6 +362,8 @@ void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width,
     VisVector rays[kPrimaryRun];
     float runBest[kPrimaryRun];
     int32_t runHit[kPrimaryRun];
+    uint8_t others[kMaxVisObjects];
+    int otherCount = -1; // listed after the first run
     VisVector rowRay = firstRay_;
     for (int j = 0; j < height; j += rowStep, rowRay = rowRay + stepY_) {
         VisVector ray = rowRay;
@@ -330,14 +373,15 @@ void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width,
                 rays[n++] = ray;
             const uint32_t asked =
                 nearestPrimaryRun(objects_, objectCount_, rays, n, runBest, runHit);
+            if (otherCount < 0) otherCount = primaryOthers(objects_, objectCount_, asked, others);
             for (int r = 0; r < n; ++r) {
                 const int i = i0 + r * columnStep;
                 const int x = left + i, y = top + j;
                 if (x < 0 || x >= 320 || y < 0 || y >= 200) continue; // outside the 320x200 frame
                 HitRecord& record = records[x + RowOffsets.offset[y]];
                 float best = runBest[r];
-                const int hit = nearestPrimaryHitAfterRun(objects_, objectCount_, asked, rays[r],
-                                                          j, i, best, runHit[r]);
+                const int hit = nearestPrimaryHitAfterRun(objects_, others, otherCount, rays[r], j,
+                                                          i, best, runHit[r]);
                 shadePrimary(hit, rays[r], best, record, depth);
             }
         }

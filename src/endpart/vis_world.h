@@ -125,6 +125,12 @@ class VisWorld {
     int objectCount_ = 0;
     int lightCount_ = 0;
     uint8_t shadowOrder_[kMaxVisObjects] = {};
+    // The shadow order's inverse, and the objects that cast shadows in its sequence.
+    void listCasters();
+    uint8_t positionOf_[kMaxVisObjects] = {};
+    uint8_t casters_[kMaxVisObjects] = {};
+    int casterCount_ = 0;
+    bool frontIsCaster_ = false;
 
     VisVector eye_, firstRay_, stepX_, stepY_;
     int column_ = 0, row_ = 0;

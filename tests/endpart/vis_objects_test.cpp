@@ -695,10 +695,13 @@ TEST(VisObjects, PrimaryRunsFindWhatOneRayFinds) {
             int32_t hit[kPrimaryRun];
             const uint32_t asked = nearestPrimaryRun(objects, kCount, &rays[first], n, best, hit);
             EXPECT_EQ(asked, 0b10101111u); // the active planes and cylinders
+            uint8_t others[kCount];
+            const int otherCount = primaryOthers(objects, kCount, asked, others);
+            ASSERT_EQ(otherCount, 1); // the sphere
             std::vector<std::pair<int, float>> fromRun, fromOne;
             for (int r = 0; r < n; ++r) {
                 float t = best[r];
-                fromRun.push_back({nearestPrimaryHitAfterRun(objects, kCount, asked,
+                fromRun.push_back({nearestPrimaryHitAfterRun(objects, others, otherCount,
                                                              rays[first + size_t(r)], 0, r, t,
                                                              hit[r]),
                                    t});

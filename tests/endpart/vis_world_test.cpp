@@ -321,19 +321,32 @@ TEST_F(VisWorldTest, RenderAllMarksTexturedRaysThatPassOnStraight) {
     }
 }
 
+// The blocker found swaps places with the first object of the shadow order, also when that one
+// casts no shadows (the fast search walks the casters alone and must keep the same order).
 TEST_F(VisWorldTest, ShadowTestTriesTheLastBlockerFirst) {
-    VisWorld world;
-    world.addLight(0, 0, 100);
-    world.addPlane({0, -5, 0}, {0, 1, 0}, true, false);
-    world.addSphere({0, 0, 30}, 5, true, true); // blocks
-    world.addSphere({0, 0, 60}, 5, true, true); // blocks
-    world.prepare(straightCamera(), 8, 8, 1, 1);
-    EXPECT_TRUE(world.shadowTest({0, 0, 0}, {0, 0, 100}, 1)); // object 1 is the point's own
-    EXPECT_EQ(world.shadowOrder()[0], 2);
-    EXPECT_EQ(world.shadowOrder()[2], 0);
-    EXPECT_FALSE(world.shadowTest({0, 0, 0}, {0, 0, 20}, 0)); // both beyond the light
-    world.prepare(straightCamera(), 8, 8, 1, 1);
-    EXPECT_EQ(world.shadowOrder()[0], 0);
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain);
+        visPlainTracing = plain;
+        VisWorld world;
+        world.addLight(0, 0, 100);
+        world.addPlane({0, -5, 0}, {0, 1, 0}, true, false);
+        world.addSphere({0, 0, 30}, 5, true, true);
+        world.addSphere({0, 0, 60}, 5, true, true);
+        world.addSphere({0, 0, 40}, 5, true, true);
+        world.prepare(straightCamera(), 8, 8, 1, 1);
+        const auto order = [&world] {
+            const uint8_t* o = world.shadowOrder();
+            return std::vector<int>{o[0], o[1], o[2], o[3]};
+        };
+        // object 1 is the point's own; only object 3 lies on the segment
+        EXPECT_TRUE(world.shadowTest({0, 0, 0}, {0, 0, 50}, 1));
+        EXPECT_EQ(order(), (std::vector<int>{3, 1, 2, 0}));
+        EXPECT_TRUE(world.shadowTest({0, 0, 0}, {0, 0, 100}, 3)); // 1 and 2 block: 1 comes first
+        EXPECT_EQ(order(), (std::vector<int>{1, 3, 2, 0}));
+        EXPECT_FALSE(world.shadowTest({0, 0, 0}, {0, 0, 20}, 0)); // all beyond the light
+        world.prepare(straightCamera(), 8, 8, 1, 1);
+        EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3}));
+    }
 }
 
 TEST_F(VisWorldTest, LimitsAndSettersOnNumbersThatNameNoObject) {
