@@ -63,6 +63,7 @@ void resetSettings();
 extern bool visPlainTracing;
 
 constexpr float kVisPi = 3.14159265f;
+constexpr int kMaxVisObjects = 20; // a world's objects
 
 // Truncation towards zero as the x86 conversion gives it: NaN and values beyond the int32
 // range become INT32_MIN instead of undefined behaviour.

@@ -1,5 +1,7 @@
 #include "endpart/vis_objects.h"
 
+#include "endpart/vis_lanes.h"
+
 #include <cmath>
 #include <limits>
 
@@ -717,6 +719,24 @@ int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, in
         if (anyBlocksLight(*objects[k], q, toLight)) return i;
     }
     return -1;
+}
+
+int nearestHitWithLanes(TVisualize* const* objects, const VisLanes& lanes, const uint8_t* others,
+                        int otherCount, int skip, VisVector o, VisVector v, float& best) {
+    best = 10000.0f;
+    int hit = -1;
+    lanes.nearest(o, v, skip, best, hit);
+    for (int i = 0; i < otherCount; ++i) {
+        const int k = others[i];
+        float near, far;
+        if (k == skip || !anyIntersect(*objects[k], o, v, near, far)) continue;
+        const float t = near == 0.0f ? far : near;
+        if (t < best || (t == best && k < hit)) {
+            best = t;
+            hit = k;
+        }
+    }
+    return hit;
 }
 
 // ---- VisCombined ----

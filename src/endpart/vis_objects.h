@@ -17,6 +17,8 @@
 // them inlined) instead of through the virtual table.
 enum class VisKind : uint8_t { Other, Sphere, Cylinder, Plane };
 
+class VisLanes;
+
 struct VisMaterial {
     uint8_t baseColour = 0;      // start of a band of 64 colours: 0, 64, 128 or 192
     uint8_t colourBytes[3] = {}; // stored and reported, not used for pixels
@@ -114,6 +116,12 @@ int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin
 int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit,
                  VisVector point, VisVector toLight);
 
+// The fast form of nearestHit, given lanes built from the same objects: the held objects are
+// asked there, then `others` (the active objects the lanes do not hold, in order).
+int nearestHitWithLanes(TVisualize* const* objects, const VisLanes& lanes, const uint8_t* others,
+                        int otherCount, int skip, VisVector origin, VisVector direction,
+                        float& best);
+
 class VisSphere : public TVisualize {
   public:
     VisSphere(VisVector c, float r, bool receives, bool casts);
@@ -164,6 +172,7 @@ class VisCylinder : public TVisualize {
     friend struct PrimaryRow;
 
     float radius, radiusSquared;
+    int axis() const { return axis_; } // 0 x, 1 y, 2 z
 
   protected:
     VisCylinder(int axis, VisVector c, float r, bool receives, bool casts);

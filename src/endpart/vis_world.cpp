@@ -92,6 +92,7 @@ void VisWorld::clear() {
     }
     objectCount_ = 0;
     lightCount_ = 0;
+    lanes_.clear();
     listCasters();
 }
 
@@ -108,6 +109,7 @@ int VisWorld::addObject(TVisualize* object) {
     }
     shadowOrder_[objectCount_] = uint8_t(objectCount_); // the order stays a permutation
     objects_[objectCount_++] = object;
+    lanes_.clear();
     listCasters();
     return objectCount_;
 }
@@ -172,6 +174,7 @@ void VisWorld::setFlags(int n, bool castsShadows, bool active) {
     if (TVisualize* o = object(n)) {
         o->castsShadows = castsShadows;
         o->active = active;
+        lanes_.clear();
         listCasters();
     }
 }
@@ -216,6 +219,10 @@ void VisWorld::listCasters() {
         if (objects_[k]->castsShadows) casters_[casterCount_++] = k;
     }
     frontIsCaster_ = objectCount_ > 0 && objects_[shadowOrder_[0]]->castsShadows;
+    mirrorOtherCount_ = 0;
+    for (int k = 0; k < objectCount_; ++k)
+        if (!(lanes_.held() >> k & 1) && objects_[k]->active)
+            mirrorOthers_[mirrorOtherCount_++] = uint8_t(k);
 }
 
 bool VisWorld::shadowTest(VisVector q, VisVector toLight, int hit) {
@@ -254,7 +261,9 @@ void VisWorld::reflect(VisVector q, VisVector d, VisVector n, int h, HitRecord& 
     const VisVector r = d + n * (dot(normalise(d), normalise(n)) * factor);
 
     float best;
-    const int hit = nearestHit(objects_, objectCount_, h, q, r, best);
+    const int hit = visPlainTracing ? nearestHit(objects_, objectCount_, h, q, r, best)
+                                    : nearestHitWithLanes(objects_, lanes_, mirrorOthers_,
+                                                          mirrorOtherCount_, h, q, r, best);
     record.shadow = 2;
     if (hit < 0) return; // left the scene: the record keeps its colour and brightness
 
@@ -292,6 +301,7 @@ void VisWorld::prepare(const VisCamera& camera, int, int, int columnStep, int ro
         if (objects_[k]->active) objects_[k]->prepareForEye(eye_);
     for (int k = 0; k < kMaxVisObjects; ++k)
         shadowOrder_[k] = uint8_t(k);
+    lanes_.build(objects_, objectCount_);
     listCasters();
     column_ = 0;
     row_ = 0;

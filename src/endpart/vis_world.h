@@ -18,7 +18,7 @@
 // Usage: resetSettings(); world.clear(); world.addLight(...); n = world.addSphere(...);
 // world.setBaseColour(n, 64); camera.setCamera(...); camera.setViewport(w, h);
 // world.prepare(camera, w, h, 1, 1); while (!world.renderStep(buffer, w, h, depth)) {}
-#include "endpart/vis_objects.h"
+#include "endpart/vis_lanes.h"
 
 #include <cstdint>
 
@@ -39,7 +39,6 @@ struct VisCamera {
     void setViewport(int width, int height);
 };
 
-constexpr int kMaxVisObjects = 20;
 constexpr int kMaxVisLights = 3;
 
 class VisWorld {
@@ -83,6 +82,8 @@ class VisWorld {
     int objectCount() const { return objectCount_; }
     int lightCount() const { return lightCount_; }
 
+    // Sets the objects up for the eye and copies the leaves the tracer asks four at a time: the
+    // objects must not change until the picture is done (renderAll prepares itself).
     void prepare(const VisCamera& camera, int width, int height, int columnStep, int rowStep);
     // One pixel; true once the picture is complete (later calls then do nothing).
     bool renderStep(uint8_t* buffer, int width, int height, int depth);
@@ -131,6 +132,11 @@ class VisWorld {
     uint8_t casters_[kMaxVisObjects] = {};
     int casterCount_ = 0;
     bool frontIsCaster_ = false;
+    // The leaves in lanes for mirror rays and shadow tests (built by prepare), and the active
+    // objects they do not hold.
+    VisLanes lanes_;
+    uint8_t mirrorOthers_[kMaxVisObjects] = {};
+    int mirrorOtherCount_ = 0;
 
     VisVector eye_, firstRay_, stepX_, stepY_;
     int column_ = 0, row_ = 0;

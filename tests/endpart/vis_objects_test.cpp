@@ -1,5 +1,7 @@
 #include "endpart/vis_objects.h"
 
+#include "endpart/vis_lanes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -657,6 +659,10 @@ TEST(VisObjects, MirrorSearchCountsAZeroNearDistanceWithItsFarOne) {
         TVisualize* withInner[] = {&mirror, &ball, &wall, &inner};
         EXPECT_EQ(nearestHit(withInner, 4, 0, q, r, best), 3);
         EXPECT_NEAR(best, 1 - 0.5 / std::sqrt(2.0), 1e-5);
+        VisLanes lanes; // the same search four objects at a time
+        lanes.build(ballAndWall, 3);
+        EXPECT_EQ(nearestHitWithLanes(ballAndWall, lanes, nullptr, 0, 0, q, r, best), 1);
+        EXPECT_EQ(best, 3.0f);
         visPlainTracing = savedPlain;
     }
 }
@@ -716,6 +722,49 @@ TEST(VisObjects, PrimaryRunsFindWhatOneRayFinds) {
             EXPECT_EQ(fromRun, fromOne) << "rays from " << first;
         }
     }
+}
+
+// A mirror's rays through the lanes (planes, cylinders and spheres four at a time) find what the
+// one-object-at-a-time loop finds: over a fan of rays from a point on a mirror (skipped), with
+// two planes at the same distance (the earlier is kept), a switched-off ball, and a difference
+// asked alone.
+TEST(VisObjects, MirrorRaysThroughLanesFindWhatTheLoopFinds) {
+    VisPlane mirror({0, 0, 10}, {0, 0, -1}, true, false), wall({0, 0, -40}, {0, 0, 1}, true, false),
+        wallAgain({3, 8, -40}, {0, 0, 1}, true, false), side({60, 0, 0}, {-1, 0.1f, 0}, true, false);
+    VisSphere ball({10, -5, -10}, 6, true, true), off({0, 0, -5}, 4, true, true);
+    off.active = 0;
+    VisCylinderX rod({0, 12, -20}, 2, true, true);
+    VisCylinderY post({-20, 0, -15}, 5, true, true);
+    VisCylinderZ tube({0, -15, 0}, 4, true, true);
+    VisSphere cutA({20, 10, -25}, 8, true, true), cutB({24, 10, -25}, 6, true, true);
+    VisDifference bitten(&cutA, &cutB);
+    TVisualize* objects[] = {&mirror, &wall, &side, &rod, &wallAgain, &ball,
+                             &post,   &off,  &tube, &bitten};
+    constexpr int kCount = 10;
+    VisLanes lanes;
+    lanes.build(objects, kCount);
+    uint8_t others[kCount];
+    int otherCount = 0;
+    for (int k = 0; k < kCount; ++k)
+        if (!(lanes.held() >> k & 1) && objects[k]->active) others[otherCount++] = uint8_t(k);
+    ASSERT_EQ(otherCount, 1); // the difference
+    const VisVector q{-5, 0, 10};
+    int seen = 0;
+    for (int a = -12; a <= 12; ++a)
+        for (int b = -12; b <= 12; ++b) {
+            const VisVector r{float(a) * 0.1f, float(b) * 0.1f, -1};
+            float loopBest = 0, laneBest = 0;
+            const int fromLoop = nearestHit(objects, kCount, 0, q, r, loopBest);
+            const int fromLanes =
+                nearestHitWithLanes(objects, lanes, others, otherCount, 0, q, r, laneBest);
+            EXPECT_EQ(fromLanes, fromLoop) << a << " " << b;
+            EXPECT_EQ(laneBest, loopBest) << a << " " << b;
+            seen |= 1 << (fromLoop + 1);
+        }
+    // every kind was met somewhere, and the later twin wall never
+    for (int k : {1, 3, 5, 6, 8, 9})
+        EXPECT_TRUE(seen >> (k + 1) & 1) << k;
+    EXPECT_FALSE(seen >> (4 + 1) & 1);
 }
 
 TEST(VisObjects, SlotsOfCombinedObjectsPassToTheirOperands) {
