@@ -5,7 +5,7 @@
 #endif
 
 void VisLanes::clear() {
-    groupCount_ = 0;
+    groupCount_ = standInGroupCount_ = 0;
     held_ = 0;
 }
 
@@ -15,6 +15,9 @@ void VisLanes::build(TVisualize* const*, int) {
     clear();
 }
 void VisLanes::nearest(VisVector, VisVector, int, float&, int&) const {}
+uint32_t VisLanes::clearCasters(VisVector, VisVector) const {
+    return 0;
+}
 
 #else
 
@@ -64,6 +67,28 @@ void VisLanes::build(TVisualize* const* objects, int count) {
             ++lane;
         }
     }
+    // The casters' stand-ins, in order.
+    int lane = 4;
+    for (int k = 0; k < count && k < kMaxVisObjects; ++k) {
+        TVisualize& o = *objects[k];
+        TVisualize& leaf = *o.gate(); // the object itself unless combined
+        const bool round = leaf.kind() == VisKind::Sphere || leaf.kind() == VisKind::Cylinder;
+        if (!o.castsShadows || !round || !leaf.intersectIsPure()) continue;
+        if (lane == 4) {
+            standIns_[standInGroupCount_] = Group{};
+            standIns_[standInGroupCount_++].round = true;
+            lane = 0;
+        }
+        Group& g = standIns_[standInGroupCount_ - 1];
+        copy(g, lane, leaf);
+        g.index[lane] = int8_t(k);
+        g.active |= uint8_t(1u << lane);
+        ++lane;
+    }
+    for (int i = 0; i < groupCount_; ++i)
+        if (groups_[i].round) square(groups_[i]);
+    for (int i = 0; i < standInGroupCount_; ++i)
+        square(standIns_[i]);
 }
 
 namespace {
@@ -109,10 +134,11 @@ __m128 dotAcross4(const Vec4& a, const Vec4& b, const Masks& m) {
     return _mm_add_ps(_mm_add_ps(px, py), pz);
 }
 
-// |o|^2 + |m|^2 - 2 o.m - r^2 across the masks, in the leaves' order.
-__m128 constantAcross4(const Vec4& o, const Vec4& m, __m128 r2, const Masks& k) {
-    const __m128 sum = _mm_add_ps(dotAcross4(o, o, k), dotAcross4(m, m, k));
-    return _mm_sub_ps(_mm_sub_ps(sum, _mm_mul_ps(_mm_set1_ps(2.0f), dotAcross4(o, m, k))), r2);
+// |o|^2 + |m|^2 - 2 o.m - r^2 across the masks, in the leaves' order (|m|^2 made by build).
+__m128 constantAcross4(const Vec4& o, const Vec4& m, const VisLanes::Group& g, const Masks& k) {
+    const __m128 sum = _mm_add_ps(dotAcross4(o, o, k), _mm_load_ps(g.mm));
+    return _mm_sub_ps(_mm_sub_ps(sum, _mm_mul_ps(_mm_set1_ps(2.0f), dotAcross4(o, m, k))),
+                      _mm_load_ps(g.d));
 }
 
 // Keeps the smallest distance, the smaller index on a tie.
@@ -129,7 +155,35 @@ void keepNearest(const VisLanes::Group& g, __m128 distances, int lanes, float& b
     }
 }
 
+// The discriminant of the round lanes' quadratic along origin + t direction.
+__m128 roundDiscriminant(const VisLanes::Group& g, const Vec4& o, const Vec4& v) {
+    const Vec4 m = lanesOf(g);
+    const Masks k = masksOf(g);
+    const __m128 b = dotAcross4(minus(o, m), v, k), a = dotAcross4(v, v, k);
+    const __m128 c = constantAcross4(o, m, g, k);
+    return _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, c));
+}
+
 } // namespace
+
+uint32_t VisLanes::clearCasters(VisVector point, VisVector toLight) const {
+    const Vec4 q = broadcast(point), l = broadcast(toLight);
+    uint32_t bits = 0;
+    for (int i = 0; i < standInGroupCount_; ++i) {
+        const Group& g = standIns_[i];
+        const __m128 disc = roundDiscriminant(g, q, l);
+        int clear = _mm_movemask_ps(_mm_cmple_ps(disc, _mm_setzero_ps())) & g.active;
+        for (; clear; clear &= clear - 1)
+            bits |= 1u << g.index[__builtin_ctz(unsigned(clear))];
+    }
+    return bits;
+}
+
+
+void VisLanes::square(Group& g) {
+    const Vec4 m = lanesOf(g);
+    _mm_store_ps(g.mm, dotAcross4(m, m, masksOf(g)));
+}
 
 void VisLanes::nearest(VisVector origin, VisVector direction, int skip, float& best,
                        int& hit) const {
@@ -152,7 +206,7 @@ void VisLanes::nearest(VisVector origin, VisVector direction, int skip, float& b
         const Vec4 m = lanesOf(g);
         const Masks k = masksOf(g);
         const __m128 b = dotAcross4(minus(o, m), v, k), a = dotAcross4(v, v, k);
-        const __m128 c = constantAcross4(o, m, _mm_load_ps(g.d), k);
+        const __m128 c = constantAcross4(o, m, g, k);
         const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, c));
         const __m128 root = _mm_sqrt_ps(disc), minusB = _mm_xor_ps(b, _mm_set1_ps(-0.0f));
         const __m128 near = _mm_div_ps(_mm_sub_ps(minusB, root), a);

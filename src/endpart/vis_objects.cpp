@@ -710,10 +710,10 @@ int nearestHit(TVisualize* const* objects, int count, int skip, VisVector o, Vis
 }
 
 int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit, VisVector q,
-                 VisVector toLight) {
+                 VisVector toLight, uint32_t clear) {
     for (int i = 0; i < count; ++i) {
         const int k = order[i];
-        if (k == hit) continue;
+        if (k == hit || (clear >> k & 1)) continue;
         // Every kind's blocksLight answers false at once for an object that casts no shadows.
         if (!objects[k]->castsShadows && !visPlainTracing) continue;
         if (anyBlocksLight(*objects[k], q, toLight)) return i;

@@ -93,7 +93,8 @@ bool blocksLightOf(TVisualize& object, VisVector point, VisVector toLight);
 //                       own activity in intersect: a switched-off object is skipped here, so a
 //                       mirror never shows it.
 //   firstBlocker        the first position in `order` whose object (other than `hit`) blocks
-//                       the segment from point to point + toLight, or -1
+//                       the segment from point to point + toLight, or -1; objects whose bit
+//                       `clear` holds are known not to block and are not asked
 int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction, int row,
                       int column, float& best);
 
@@ -114,7 +115,7 @@ int nearestPrimaryHitAfterRun(TVisualize* const* objects, const uint8_t* others,
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin,
                VisVector direction, float& best);
 int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit,
-                 VisVector point, VisVector toLight);
+                 VisVector point, VisVector toLight, uint32_t clear = 0);
 
 // The fast form of nearestHit, given lanes built from the same objects: the held objects are
 // asked there, then `others` (the active objects the lanes do not hold, in order).

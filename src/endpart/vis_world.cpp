@@ -234,7 +234,8 @@ bool VisWorld::shadowTest(VisVector q, VisVector toLight, int hit) {
         while (casters_[c] != k)
             ++c;
     } else {
-        c = firstBlocker(objects_, casters_, casterCount_, hit, q, toLight);
+        c = firstBlocker(objects_, casters_, casterCount_, hit, q, toLight,
+                         lanes_.clearCasters(q, toLight));
         if (c < 0) return false;
         k = casters_[c];
     }
