@@ -567,11 +567,12 @@ int primaryOthers(TVisualize* const* objects, int count, uint32_t asked, uint8_t
 }
 
 int nearestPrimaryHitAfterRun(TVisualize* const* objects, const uint8_t* others, int otherCount,
-                              VisVector d, int row, int column, float& best, int hit) {
+                              uint32_t gateMissed, VisVector d, int row, int column, float& best,
+                              int hit) {
     for (int i = 0; i < otherCount; ++i) {
         const int k = others[i];
         float near, far;
-        if (!primaryOf(*objects[k], d, near, far, row, column)) continue;
+        if ((gateMissed >> k & 1) || !primaryOf(*objects[k], d, near, far, row, column)) continue;
         if (near < best || (near == best && k < hit)) {
             best = near;
             hit = k;
@@ -616,7 +617,8 @@ struct PrimaryRow {
         }
     }
     // t = eye term / (normal . d); a ray along the plane (a dot of 0, either sign) meets nothing.
-    void plane(const VisPlane& p, int k) const {
+    // met(r, t, hits) takes each four rays' distances and the lanes that meet the plane.
+    template <class Met> void plane(const VisPlane& p, Met&& met) const {
         const __m128 nx = _mm_set1_ps(p.normal.x), ny = _mm_set1_ps(p.normal.y),
                      nz = _mm_set1_ps(p.normal.z), term = _mm_set1_ps(p.eyeTerm_),
                      zero = _mm_setzero_ps();
@@ -625,12 +627,12 @@ struct PrimaryRow {
             const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, d.x), _mm_mul_ps(ny, d.y)),
                                         _mm_mul_ps(nz, d.z));
             const __m128 t = _mm_div_ps(term, s);
-            keep(r, k, t, _mm_andnot_ps(_mm_cmpeq_ps(s, zero), _mm_cmpgt_ps(t, zero)));
+            met(r, t, _mm_andnot_ps(_mm_cmpeq_ps(s, zero), _mm_cmpgt_ps(t, zero)));
         }
     }
     // The quadratic across the axis: a coordinate left out adds a product of +0, as the
-    // cylinder's own sums do; the near root counts.
-    void cylinder(const VisCylinder& c, int k) const {
+    // cylinder's own sums do; the near root counts. A switched-off cylinder meets nothing.
+    template <class Met> void cylinder(const VisCylinder& c, Met&& met) const {
         const __m128i all = _mm_set1_epi32(-1), none = _mm_setzero_si128();
         const __m128 mx = _mm_castsi128_ps(c.axis_ == 0 ? none : all),
                      my = _mm_castsi128_ps(c.axis_ == 1 ? none : all),
@@ -638,6 +640,7 @@ struct PrimaryRow {
         const __m128 ex = _mm_set1_ps(c.eyeOffset_.x), ey = _mm_set1_ps(c.eyeOffset_.y),
                      ez = _mm_set1_ps(c.eyeOffset_.z), term = _mm_set1_ps(c.eyeTerm_),
                      zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+        const __m128 on = _mm_castsi128_ps(c.active ? all : none);
         const auto across = [&](__m128 px, __m128 py, __m128 pz) {
             return _mm_add_ps(_mm_add_ps(_mm_and_ps(px, mx), _mm_and_ps(py, my)),
                               _mm_and_ps(pz, mz));
@@ -651,16 +654,27 @@ struct PrimaryRow {
             const __m128 near = _mm_div_ps(_mm_sub_ps(minusB, root), a);
             const __m128 far = _mm_div_ps(_mm_add_ps(minusB, root), a);
             const __m128 behind = _mm_and_ps(_mm_cmplt_ps(near, zero), _mm_cmplt_ps(far, zero));
-            keep(r, k, near, _mm_andnot_ps(behind, _mm_cmpgt_ps(disc, zero)));
+            met(r, near, _mm_and_ps(on, _mm_andnot_ps(behind, _mm_cmpgt_ps(disc, zero))));
         }
+    }
+    // Asks a plane or cylinder; false for the other kinds.
+    template <class Met> bool leaf(const TVisualize& o, Met&& met) const {
+        if (o.kind() == VisKind::Plane)
+            plane(static_cast<const VisPlane&>(o), met);
+        else if (o.kind() == VisKind::Cylinder)
+            cylinder(static_cast<const VisCylinder&>(o), met);
+        else
+            return false;
+        return true;
     }
 };
 
 uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVector* rays, int n,
-                           float* best, int32_t* hit) {
+                           float* best, int32_t* hit, uint32_t* gateMissed) {
     for (int r = 0; r < n; ++r) {
         best[r] = 10000.0f;
         hit[r] = -1;
+        gateMissed[r] = 0;
     }
     if (visPlainTracing) return 0;
     const PrimaryRow run{rays, n, best, hit};
@@ -668,13 +682,19 @@ uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVecto
     for (int k = 0; k < count && k < 32; ++k) {
         const TVisualize& o = *objects[k];
         if (!o.active) continue;
-        if (o.kind() == VisKind::Plane)
-            run.plane(static_cast<const VisPlane&>(o), k);
-        else if (o.kind() == VisKind::Cylinder)
-            run.cylinder(static_cast<const VisCylinder&>(o), k);
-        else
+        const auto keep = [&](int r, __m128 t, __m128 hits) { run.keep(r, k, t, hits); };
+        if (run.leaf(o, keep)) {
+            asked |= 1u << k;
             continue;
-        asked |= 1u << k;
+        }
+        // An intersection or difference is met only where its gate leaf is.
+        const TVisualize& gate = *const_cast<TVisualize&>(o).gate();
+        if (&gate == &o || !gate.primaryIsPure()) continue;
+        run.leaf(gate, [&](int r, __m128, __m128 hits) {
+            const int missed = ~_mm_movemask_ps(hits);
+            for (int lane = 0; lane < 4 && r + lane < n; ++lane)
+                if (missed >> lane & 1) gateMissed[r + lane] |= 1u << k;
+        });
     }
     return asked;
 }
@@ -682,10 +702,11 @@ uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVecto
 #else
 
 uint32_t nearestPrimaryRun(TVisualize* const*, int, const VisVector*, int n, float* best,
-                           int32_t* hit) {
+                           int32_t* hit, uint32_t* gateMissed) {
     for (int r = 0; r < n; ++r) {
         best[r] = 10000.0f;
         hit[r] = -1;
+        gateMissed[r] = 0;
     }
     return 0;
 }

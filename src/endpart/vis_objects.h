@@ -101,17 +101,21 @@ int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction
 // The primary rays of a run of pixels asked of the active planes and cylinders four rays at a
 // time (each lane does the leaf's own operations in its order: the same distances to the bit).
 // For each ray r: best[r] and hit[r] as nearestPrimaryHit finds them among those objects
-// (10000 and -1 where none is met). Returns the bits of the objects asked; none without SSE2
-// or when visPlainTracing is set.
+// (10000 and -1 where none is met), and in gateMissed[r] the bits of the other objects whose
+// gate leaf (a plane or cylinder an intersection or difference is met only through) the ray
+// misses. Returns the bits of the objects asked; none, and no gate bits, without SSE2 or when
+// visPlainTracing is set.
 constexpr int kPrimaryRun = 64; // rays a run holds
 uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVector* rays, int n,
-                           float* best, int32_t* hit);
+                           float* best, int32_t* hit, uint32_t* gateMissed);
 // The active objects the run does not ask (their indices, in order), for the search below.
 int primaryOthers(TVisualize* const* objects, int count, uint32_t asked, uint8_t* others);
-// nearestPrimaryHit over those objects, starting from what the run found for this ray: equal
+// nearestPrimaryHit over those objects but the ones whose gate the ray misses (they would miss
+// without asking anything else), starting from what the run found for this ray: equal
 // distances still keep the object added earlier.
 int nearestPrimaryHitAfterRun(TVisualize* const* objects, const uint8_t* others, int otherCount,
-                              VisVector direction, int row, int column, float& best, int hit);
+                              uint32_t gateMissed, VisVector direction, int row, int column,
+                              float& best, int hit);
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin,
                VisVector direction, float& best);
 int firstBlocker(TVisualize* const* objects, const uint8_t* order, int count, int hit,

@@ -682,8 +682,14 @@ TEST(VisObjects, PrimaryRunsFindWhatOneRayFinds) {
     VisSphere ball({20, -5, 60}, 15, true, true);
     VisPlane off({0, 0, 100}, {0, 0, -1}, true, false);
     off.active = 0;
-    TVisualize* objects[] = {&floor, &rod, &floorAgain, &tube, &ball, &post, &off, &back};
-    constexpr int kCount = 8;
+    VisCylinderY shaft({10, 0, 30}, 5, true, true), offShaft({-10, 0, 30}, 5, true, true);
+    offShaft.active = 0; // an operand switched off: its difference is never met
+    VisSphere cap({10, 40, 30}, 30, false, false), offCap({-10, 40, 30}, 30, false, false);
+    VisDifference pillar(&shaft, &cap), ghost(&offShaft, &offCap);
+    TVisualize* objects[] = {&floor, &rod, &floorAgain, &tube, &ball,
+                             &post,  &off, &back,       &pillar, &ghost};
+    constexpr int kCount = 10;
+    int pillarSeen = 0;
     std::vector<VisVector> rays;
     for (int row = -6; row <= 6; ++row)
         for (int column = -20; column <= 20; ++column)
@@ -699,17 +705,21 @@ TEST(VisObjects, PrimaryRunsFindWhatOneRayFinds) {
                 o->prepareForEye(eye);
             float best[kPrimaryRun];
             int32_t hit[kPrimaryRun];
-            const uint32_t asked = nearestPrimaryRun(objects, kCount, &rays[first], n, best, hit);
+            uint32_t gateMissed[kPrimaryRun];
+            const uint32_t asked =
+                nearestPrimaryRun(objects, kCount, &rays[first], n, best, hit, gateMissed);
             EXPECT_EQ(asked, 0b10101111u); // the active planes and cylinders
             uint8_t others[kCount];
             const int otherCount = primaryOthers(objects, kCount, asked, others);
-            ASSERT_EQ(otherCount, 1); // the sphere
+            ASSERT_EQ(otherCount, 3); // the sphere and the two differences
+            for (int r = 0; r < n; ++r)
+                EXPECT_TRUE(gateMissed[r] >> 9 & 1);
             std::vector<std::pair<int, float>> fromRun, fromOne;
             for (int r = 0; r < n; ++r) {
                 float t = best[r];
                 fromRun.push_back({nearestPrimaryHitAfterRun(objects, others, otherCount,
-                                                             rays[first + size_t(r)], 0, r, t,
-                                                             hit[r]),
+                                                             gateMissed[r], rays[first + size_t(r)],
+                                                             0, r, t, hit[r]),
                                    t});
             }
             for (TVisualize* o : objects)
@@ -720,8 +730,11 @@ TEST(VisObjects, PrimaryRunsFindWhatOneRayFinds) {
                     {nearestPrimaryHit(objects, kCount, rays[first + size_t(r)], 0, r, t), t});
             }
             EXPECT_EQ(fromRun, fromOne) << "rays from " << first;
+            for (const auto& [k, t] : fromOne)
+                pillarSeen += k == 8;
         }
     }
+    EXPECT_GT(pillarSeen, 0);
 }
 
 // A mirror's rays through the lanes (planes, cylinders and spheres four at a time) find what the
