@@ -567,12 +567,16 @@ int primaryOthers(TVisualize* const* objects, int count, uint32_t asked, uint8_t
 }
 
 int nearestPrimaryHitAfterRun(TVisualize* const* objects, const uint8_t* others, int otherCount,
-                              uint32_t gateMissed, VisVector d, int row, int column, float& best,
+                              PrimaryRunBits bits, VisVector d, int row, int column, float& best,
                               int hit) {
     for (int i = 0; i < otherCount; ++i) {
         const int k = others[i];
+        TVisualize& object = *objects[k];
+        if (bits.gateMissed >> k & 1) continue;
+        if ((bits.sphereClear >> k & 1) && static_cast<VisSphere*>(object.gate())->rowBegun(row))
+            continue;
         float near, far;
-        if ((gateMissed >> k & 1) || !primaryOf(*objects[k], d, near, far, row, column)) continue;
+        if (!primaryOf(object, d, near, far, row, column)) continue;
         if (near < best || (near == best && k < hit)) {
             best = near;
             hit = k;
@@ -657,6 +661,22 @@ struct PrimaryRow {
             met(r, near, _mm_and_ps(on, _mm_andnot_ps(behind, _mm_cmpgt_ps(disc, zero))));
         }
     }
+    // A sphere's row-culled test up to its discriminant (eye offset . d, |d|^2 and the eye
+    // term, as primaryCulled makes them): clear(r, lanes) takes the lanes where it is not
+    // positive (a NaN is not among them: the sphere's own test goes on past it).
+    template <class Clear> void sphereDiscriminant(const VisSphere& s, Clear&& clear) const {
+        const __m128 ex = _mm_set1_ps(s.eyeOffset_.x), ey = _mm_set1_ps(s.eyeOffset_.y),
+                     ez = _mm_set1_ps(s.eyeOffset_.z), term = _mm_set1_ps(s.eyeTerm_);
+        for (int r = 0; r < n; r += 4) {
+            const Lanes d = at(r);
+            const __m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, d.x), _mm_mul_ps(ey, d.y)),
+                                        _mm_mul_ps(ez, d.z));
+            const __m128 a = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d.x, d.x), _mm_mul_ps(d.y, d.y)),
+                                        _mm_mul_ps(d.z, d.z));
+            const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, term));
+            clear(r, _mm_movemask_ps(_mm_cmple_ps(disc, _mm_setzero_ps())));
+        }
+    }
     // Asks a plane or cylinder; false for the other kinds.
     template <class Met> bool leaf(const TVisualize& o, Met&& met) const {
         if (o.kind() == VisKind::Plane)
@@ -670,11 +690,11 @@ struct PrimaryRow {
 };
 
 uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVector* rays, int n,
-                           float* best, int32_t* hit, uint32_t* gateMissed) {
+                           float* best, int32_t* hit, PrimaryRunBits* bits) {
     for (int r = 0; r < n; ++r) {
         best[r] = 10000.0f;
         hit[r] = -1;
-        gateMissed[r] = 0;
+        bits[r] = {};
     }
     if (visPlainTracing) return 0;
     const PrimaryRow run{rays, n, best, hit};
@@ -687,13 +707,21 @@ uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVecto
             asked |= 1u << k;
             continue;
         }
-        // An intersection or difference is met only where its gate leaf is.
+        const auto mark = [&](int r, int lanes, uint32_t PrimaryRunBits::*field) {
+            for (int lane = 0; lane < 4 && r + lane < n; ++lane)
+                if (lanes >> lane & 1) bits[r + lane].*field |= 1u << k;
+        };
+        // A sphere, or an intersection or difference met only where its gate leaf is.
         const TVisualize& gate = *const_cast<TVisualize&>(o).gate();
+        if (gate.kind() == VisKind::Sphere) {
+            run.sphereDiscriminant(static_cast<const VisSphere&>(gate), [&](int r, int lanes) {
+                mark(r, lanes, &PrimaryRunBits::sphereClear);
+            });
+            continue;
+        }
         if (&gate == &o || !gate.primaryIsPure()) continue;
         run.leaf(gate, [&](int r, __m128, __m128 hits) {
-            const int missed = ~_mm_movemask_ps(hits);
-            for (int lane = 0; lane < 4 && r + lane < n; ++lane)
-                if (missed >> lane & 1) gateMissed[r + lane] |= 1u << k;
+            mark(r, ~_mm_movemask_ps(hits), &PrimaryRunBits::gateMissed);
         });
     }
     return asked;
@@ -702,11 +730,11 @@ uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVecto
 #else
 
 uint32_t nearestPrimaryRun(TVisualize* const*, int, const VisVector*, int n, float* best,
-                           int32_t* hit, uint32_t* gateMissed) {
+                           int32_t* hit, PrimaryRunBits* bits) {
     for (int r = 0; r < n; ++r) {
         best[r] = 10000.0f;
         hit[r] = -1;
-        gateMissed[r] = 0;
+        bits[r] = {};
     }
     return 0;
 }

@@ -101,20 +101,25 @@ int nearestPrimaryHit(TVisualize* const* objects, int count, VisVector direction
 // The primary rays of a run of pixels asked of the active planes and cylinders four rays at a
 // time (each lane does the leaf's own operations in its order: the same distances to the bit).
 // For each ray r: best[r] and hit[r] as nearestPrimaryHit finds them among those objects
-// (10000 and -1 where none is met), and in gateMissed[r] the bits of the other objects whose
-// gate leaf (a plane or cylinder an intersection or difference is met only through) the ray
-// misses. Returns the bits of the objects asked; none, and no gate bits, without SSE2 or when
-// visPlainTracing is set.
+// (10000 and -1 where none is met), and for the other objects, by bits: in gateMissed[r] those
+// whose gate leaf (a plane or cylinder an intersection or difference is met only through) the
+// ray misses, in sphereClear[r] those whose gate is a sphere (or that are one) with a
+// discriminant that is not positive for the ray. Returns the bits of the objects asked; none,
+// and no other bits, without SSE2 or when visPlainTracing is set.
 constexpr int kPrimaryRun = 64; // rays a run holds
+struct PrimaryRunBits {
+    uint32_t gateMissed, sphereClear;
+};
 uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVector* rays, int n,
-                           float* best, int32_t* hit, uint32_t* gateMissed);
+                           float* best, int32_t* hit, PrimaryRunBits* bits);
 // The active objects the run does not ask (their indices, in order), for the search below.
 int primaryOthers(TVisualize* const* objects, int count, uint32_t asked, uint8_t* others);
-// nearestPrimaryHit over those objects but the ones whose gate the ray misses (they would miss
-// without asking anything else), starting from what the run found for this ray: equal
-// distances still keep the object added earlier.
+// nearestPrimaryHit over those objects, starting from what the run found for this ray (equal
+// distances still keep the object added earlier). It passes over the objects the ray would
+// miss without anything changing: those whose gate it misses, and those whose sphere's
+// discriminant is not positive once the sphere's row has begun.
 int nearestPrimaryHitAfterRun(TVisualize* const* objects, const uint8_t* others, int otherCount,
-                              uint32_t gateMissed, VisVector direction, int row, int column,
+                              PrimaryRunBits bits, VisVector direction, int row, int column,
                               float& best, int hit);
 int nearestHit(TVisualize* const* objects, int count, int skip, VisVector origin,
                VisVector direction, float& best);
@@ -145,10 +150,14 @@ class VisSphere : public TVisualize {
     };
     bool primaryCulled(VisVector direction, int row, PrimaryTerms& terms);
     static bool primaryRoots(const PrimaryTerms& terms, float& near, float& far);
+    // Whether a primary ray in this row whose discriminant is not positive leaves the sphere as
+    // it is: culled for good, or the row already begun (its first ray turns the row).
+    bool rowBegun(int row) const { return !cullEnabled_ || currentRow_ == row; }
 
     float radius, radiusSquared;
 
   private:
+    friend struct PrimaryRow;
     VisVector eyeOffset_; // eye - centre
     float eyeTerm_ = 0;   // |eye|^2 + |centre|^2 - 2 eye.centre - r^2
     float textureFactor_ = 0;

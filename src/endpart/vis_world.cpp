@@ -373,7 +373,7 @@ void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width,
     VisVector rays[kPrimaryRun];
     float runBest[kPrimaryRun];
     int32_t runHit[kPrimaryRun];
-    uint32_t gateMissed[kPrimaryRun];
+    PrimaryRunBits runBits[kPrimaryRun];
     uint8_t others[kMaxVisObjects];
     int otherCount = -1; // listed after the first run
     VisVector rowRay = firstRay_;
@@ -384,7 +384,7 @@ void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width,
             for (int i = i0; i < width && n < kPrimaryRun; i += columnStep, ray = ray + stepX_)
                 rays[n++] = ray;
             const uint32_t asked =
-                nearestPrimaryRun(objects_, objectCount_, rays, n, runBest, runHit, gateMissed);
+                nearestPrimaryRun(objects_, objectCount_, rays, n, runBest, runHit, runBits);
             if (otherCount < 0) otherCount = primaryOthers(objects_, objectCount_, asked, others);
             for (int r = 0; r < n; ++r) {
                 const int i = i0 + r * columnStep;
@@ -393,7 +393,7 @@ void VisWorld::renderAll(const VisCamera& camera, HitRecord* records, int width,
                 HitRecord& record = records[x + RowOffsets.offset[y]];
                 float best = runBest[r];
                 const int hit = nearestPrimaryHitAfterRun(objects_, others, otherCount,
-                                                          gateMissed[r], rays[r], j, i, best,
+                                                          runBits[r], rays[r], j, i, best,
                                                           runHit[r]);
                 shadePrimary(hit, rays[r], best, record, depth);
             }

@@ -690,44 +690,59 @@ TEST(VisObjects, PrimaryRunsFindWhatOneRayFinds) {
                              &post,  &off, &back,       &pillar, &ghost};
     constexpr int kCount = 10;
     int pillarSeen = 0;
+    // The same world again for the one-ray search, so that both keep their own row culling
+    // through the whole fan.
+    VisPlane floor2 = floor, floorAgain2 = floorAgain, back2 = back, off2 = off;
+    VisCylinderX rod2 = rod;
+    VisCylinderZ tube2 = tube;
+    VisCylinderY post2 = post, shaft2 = shaft, offShaft2 = offShaft;
+    VisSphere ball2 = ball, cap2 = cap, offCap2 = offCap;
+    VisDifference pillar2(&shaft2, &cap2), ghost2(&offShaft2, &offCap2);
+    TVisualize* twins[] = {&floor2, &rod2, &floorAgain2, &tube2, &ball2,
+                           &post2,  &off2, &back2,       &pillar2, &ghost2};
     std::vector<VisVector> rays;
+    std::vector<int> rows; // the ball's row culling sees rows begin, and ends after the ball
     for (int row = -6; row <= 6; ++row)
-        for (int column = -20; column <= 20; ++column)
+        for (int column = -20; column <= 20; ++column) {
             rays.push_back({float(column) * 0.05f, float(row) * 0.05f, 1});
+            rows.push_back(row + 6);
+        }
     rays.push_back({1, 0, 0});     // along the floor: y = +0
     rays.push_back({1, -0.0f, 0}); // y = -0
     rays.push_back({0, 0, 1});     // along the tube's axis
     rays.push_back({0, 0, -1});    // everything round behind
+    rays.push_back({0.2727f, -0.04545f, 1}); // at the ball, culled rows after its last
+    rows.insert(rows.end(), {13, 13, 14, 14, 15});
     for (int n : {1, 3, 5, kPrimaryRun}) {
         SCOPED_TRACE(n);
+        for (int w = 0; w < kCount; ++w) {
+            objects[w]->prepareForEye(eye);
+            twins[w]->prepareForEye(eye);
+        }
         for (size_t first = 0; first + size_t(n) <= rays.size(); first += size_t(n)) {
-            for (TVisualize* o : objects)
-                o->prepareForEye(eye);
             float best[kPrimaryRun];
             int32_t hit[kPrimaryRun];
-            uint32_t gateMissed[kPrimaryRun];
+            PrimaryRunBits bits[kPrimaryRun];
             const uint32_t asked =
-                nearestPrimaryRun(objects, kCount, &rays[first], n, best, hit, gateMissed);
+                nearestPrimaryRun(objects, kCount, &rays[first], n, best, hit, bits);
             EXPECT_EQ(asked, 0b10101111u); // the active planes and cylinders
             uint8_t others[kCount];
             const int otherCount = primaryOthers(objects, kCount, asked, others);
             ASSERT_EQ(otherCount, 3); // the sphere and the two differences
             for (int r = 0; r < n; ++r)
-                EXPECT_TRUE(gateMissed[r] >> 9 & 1);
+                EXPECT_TRUE(bits[r].gateMissed >> 9 & 1);
             std::vector<std::pair<int, float>> fromRun, fromOne;
             for (int r = 0; r < n; ++r) {
                 float t = best[r];
-                fromRun.push_back({nearestPrimaryHitAfterRun(objects, others, otherCount,
-                                                             gateMissed[r], rays[first + size_t(r)],
-                                                             0, r, t, hit[r]),
+                const size_t k = first + size_t(r);
+                fromRun.push_back({nearestPrimaryHitAfterRun(objects, others, otherCount, bits[r],
+                                                             rays[k], rows[k], r, t, hit[r]),
                                    t});
             }
-            for (TVisualize* o : objects)
-                o->prepareForEye(eye); // the sphere's row culling starts again
             for (int r = 0; r < n; ++r) {
+                const size_t k = first + size_t(r);
                 float t = 0;
-                fromOne.push_back(
-                    {nearestPrimaryHit(objects, kCount, rays[first + size_t(r)], 0, r, t), t});
+                fromOne.push_back({nearestPrimaryHit(twins, kCount, rays[k], rows[k], r, t), t});
             }
             EXPECT_EQ(fromRun, fromOne) << "rays from " << first;
             for (const auto& [k, t] : fromOne)
