@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -188,7 +189,8 @@ TEST_F(GlowFixture, LampOfSizeZeroAddsNothing) {
 // The fast pass skips the pairs outside each lamp's reach: it must write exactly what the plain
 // twin writes. Random rooms (slanted planes, noise, the far clear depth and a few broken depths)
 // and random lamps: near, behind and beside the camera, beyond the screen edges, tiny, huge, of
-// size 0, and piled up so that sums saturate. The table and colours are random too.
+// size 0, and piled up so that sums saturate. The table and colours are random too, level 0
+// of one colour or of many.
 TEST_F(GlowFixture, FastPassMatchesPlainTwin) {
     std::mt19937 rng(1234);
     auto uniform = [&](float a, float b) {
@@ -199,7 +201,13 @@ TEST_F(GlowFixture, FastPassMatchesPlainTwin) {
     for (uint8_t& c : frame)
         c = uint8_t(rng());
     std::vector<uint8_t> plain(kGlowPixels);
+    const std::vector<uint8_t> mixedLevelZero(glow.table.begin(), glow.table.begin() + 256);
     for (int round = 0; round < 300; ++round) {
+        // Level 0 of one colour (as the show's table has it) every other round.
+        if (round % 2)
+            std::fill(glow.table.begin(), glow.table.begin() + 256, uint8_t(37 + round));
+        else
+            std::copy(mixedLevelZero.begin(), mixedLevelZero.end(), glow.table.begin());
         const float base = uniform(2, 400), slopeX = uniform(-2, 2), slopeY = uniform(-2, 2);
         for (int p = 0; p < kGlowPixels; ++p) {
             float z = base + slopeX * float(p % 320) + slopeY * float(p / 320) + uniform(0, 3);

@@ -333,6 +333,14 @@ void preparePairs(const float* depth, const float* rays, const float* columnRays
     }
 }
 
+// The colour of level 0 when it is one colour for every colour (the glow colour itself, as
+// buildTable makes it), else -1.
+int uniformLevelZero(const uint8_t* table) {
+    for (int j = 1; j < 256; ++j)
+        if (table[j] != table[0]) return -1;
+    return table[0];
+}
+
 // Pixels 2i and 2i + 1 of the row through the colour table's row for level `level`.
 inline void lightPair(const uint8_t* table, uint32_t level, const uint8_t* frame, uint8_t* out,
                       int i) {
@@ -393,6 +401,7 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
     const LampKernel addLamp = lampKernel(glowKernelAvailable(kernel) ? kernel : GlowKernel::Plain);
     const uint16_t* falloffBySquare = glow.falloffBySquare.data();
     const uint8_t* table = glow.table.data();
+    const int dark = uniformLevelZero(table);
     RowPairs pairs;
     for (int y = 0; y < 200; ++y) {
         const int row = y * 320;
@@ -432,14 +441,32 @@ void applyLightGlow(const GlowData& glow, const CameraLight lights[kCatedralLigh
                 addLamp(l, falloffBySquare, pairs, i0 / kBlock * kBlock,
                         (i1 / kBlock + 1) * kBlock);
         }
-        // Level 0 where no lamp reaches.
-        for (int i = 0; i < b0; ++i)
-            lightPair(table, 0, frame + row, out + row, i);
-        for (int i = b0; i < b1; ++i)
-            lightPair(table, std::min<uint32_t>(pairs.sums[i], 65535) >> 8, frame + row, out + row,
-                      i);
-        for (int i = b1; i < 160; ++i)
-            lightPair(table, 0, frame + row, out + row, i);
+        if (dark < 0) {
+            // Level 0 where no lamp reaches.
+            for (int i = 0; i < b0; ++i)
+                lightPair(table, 0, frame + row, out + row, i);
+            for (int i = b0; i < b1; ++i)
+                lightPair(table, std::min<uint32_t>(pairs.sums[i], 65535) >> 8, frame + row,
+                          out + row, i);
+            for (int i = b1; i < 160; ++i)
+                lightPair(table, 0, frame + row, out + row, i);
+            continue;
+        }
+        // Level 0 gives every colour the one dark colour: whole stretches of it are filled.
+        std::memset(out + row, dark, size_t(2 * b0));
+        std::memset(out + row + 2 * b1, dark, size_t(2 * (160 - b1)));
+        for (int i = b0; i < b1; i += kBlock) {
+            uint32_t any = 0; // below 256 exactly when every sum of the block is (level 0)
+            for (int j = i; j < i + kBlock; ++j)
+                any |= pairs.sums[j];
+            if (any < 256) {
+                std::memset(out + row + 2 * i, dark, 2 * kBlock);
+                continue;
+            }
+            for (int j = i; j < i + kBlock; ++j)
+                lightPair(table, std::min<uint32_t>(pairs.sums[j], 65535) >> 8, frame + row,
+                          out + row, j);
+        }
     }
 }
 
