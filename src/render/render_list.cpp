@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 RenderList renderList;
 
 void createRenderList(uint32_t poolBytes, uint32_t maxRecords, uint32_t flagCount) {
@@ -164,11 +168,7 @@ void RenderList::addMesh(uint32_t faceCount, const Face* indices, uint32_t verte
                          const void* vertices, uint32_t attributes) {
     if (scratch.empty()) return;
     const uint32_t used = vertexCount < kMeshVertexLimit ? vertexCount : kMeshVertexLimit;
-    for (uint32_t i = 0; i < used; ++i) {
-        const Vector3 p = toCamera(at(vertices, int64_t(i) * vertexStride));
-        const float w = slope * p.z;
-        scratch[i] = {p.x, p.y, p.z, w, outcode(p.x, p.y, p.z, w, near, far)};
-    }
+    cameraVertices(vertices, used, scratch.data());
     for (uint32_t f = 0; f < faceCount; ++f, faceAttr += faceAttrStep) {
         const Face& face = indices[f];
         if (face.a >= used || face.b >= used || face.c >= used) continue;
@@ -182,6 +182,64 @@ void RenderList::addMesh(uint32_t faceCount, const Face* indices, uint32_t verte
         if (isCulled(attributes, v[0], v[1], v[2])) continue;
         pushTriangle(v, any, attributes);
     }
+}
+
+void RenderList::cameraVerticesPlain(const void* vertices, uint32_t count, MeshVertex* out) const {
+    for (uint32_t i = 0; i < count; ++i) {
+        const Vector3 p = toCamera(at(vertices, int64_t(i) * vertexStride));
+        const float w = slope * p.z;
+        out[i] = {p.x, p.y, p.z, w, outcode(p.x, p.y, p.z, w, near, far)};
+    }
+}
+
+void RenderList::cameraVertices(const void* vertices, uint32_t count, MeshVertex* out) const {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const float* m = camera ? camera : kIdentity;
+    __m128 row[12];
+    for (int k = 0; k < 12; ++k)
+        row[k] = _mm_set1_ps(m[k]);
+    const __m128 ys = _mm_set1_ps(yScale), sl = _mm_set1_ps(slope), nearV = _mm_set1_ps(near),
+                 farV = _mm_set1_ps(far), sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
+    const auto flag = [](__m128 test, uint32_t bit) {
+        return _mm_and_si128(_mm_castps_si128(test), _mm_set1_epi32(int32_t(bit)));
+    };
+    // m0 p0 + m1 p1 + m2 p2 + m3, summed left to right as toCamera does
+    const auto sum = [&](int k, __m128 x, __m128 y, __m128 z) {
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(row[k], x), _mm_mul_ps(row[k + 1], y));
+        return _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(row[k + 2], z)), row[k + 3]);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const float* p[4];
+        for (int j = 0; j < 4; ++j)
+            p[j] = at(vertices, int64_t(i + uint32_t(j)) * vertexStride);
+        const __m128 x = _mm_setr_ps(p[0][0], p[1][0], p[2][0], p[3][0]);
+        const __m128 y = _mm_setr_ps(p[0][1], p[1][1], p[2][1], p[3][1]);
+        const __m128 z = _mm_setr_ps(p[0][2], p[1][2], p[2][2], p[3][2]);
+        const __m128 cx = sum(0, x, y, z), cy = _mm_mul_ps(sum(4, x, y, z), ys), cz = sum(8, x, y, z);
+        const __m128 w = _mm_mul_ps(sl, cz), minusW = _mm_xor_ps(w, sign);
+        // v - v is 0 for every finite v, NaN for infinities and NaN
+        const __m128 finite = _mm_and_ps(
+            _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(cx, cx), zero), _mm_cmpeq_ps(_mm_sub_ps(cy, cy), zero)),
+            _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(cz, cz), zero), _mm_cmpeq_ps(_mm_sub_ps(w, w), zero)));
+        __m128i code = _mm_or_si128(flag(_mm_cmple_ps(cx, minusW), OutLeft),
+                                    flag(_mm_cmpge_ps(cx, w), OutRight));
+        code = _mm_or_si128(code, flag(_mm_cmple_ps(cy, minusW), OutBottom));
+        code = _mm_or_si128(code, flag(_mm_cmpge_ps(cy, w), OutTop));
+        code = _mm_or_si128(code, flag(_mm_cmple_ps(cz, nearV), OutNear));
+        code = _mm_or_si128(code, flag(_mm_cmpge_ps(cz, farV), OutFar));
+        code = _mm_or_si128(_mm_and_si128(_mm_castps_si128(finite), code),
+                            _mm_andnot_si128(_mm_castps_si128(finite), _mm_set1_epi32(kNonFinite)));
+        alignas(16) float xs[4], yv[4], zs[4], ws[4];
+        alignas(16) uint32_t codes[4];
+        _mm_store_ps(xs, cx), _mm_store_ps(yv, cy), _mm_store_ps(zs, cz), _mm_store_ps(ws, w);
+        _mm_store_si128(reinterpret_cast<__m128i*>(codes), code);
+        for (int j = 0; j < 4; ++j)
+            out[i + uint32_t(j)] = {xs[j], yv[j], zs[j], ws[j], codes[j]};
+    }
+#endif
+    cameraVerticesPlain(static_cast<const uint8_t*>(vertices) + int64_t(i) * vertexStride,
+                        count - i, out + i);
 }
 
 void RenderList::addMeshObject(const MeshObject& mesh, uint32_t attributes) {

@@ -154,11 +154,17 @@ struct RenderList {
     void sortFaces(int32_t order); // odd: far first, even: near first
     int32_t faceCount() const { return int32_t(faceCursor - faces); }
 
-  private:
+    // A mesh vertex in camera space with its outcode, as addMesh transforms them: count
+    // vertices from `vertices` (vertexStride apart) into out. The fast form takes four at a
+    // time where SSE2 is there, with the same operations in the same order; the plain twin one.
     struct MeshVertex {
         float x, y, z, w;
         uint32_t code;
     };
+    void cameraVertices(const void* vertices, uint32_t count, MeshVertex* out) const;
+    void cameraVerticesPlain(const void* vertices, uint32_t count, MeshVertex* out) const;
+
+  private:
     struct SortEntry {
         uint32_t key;
         FaceRecord* record;

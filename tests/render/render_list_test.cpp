@@ -226,6 +226,53 @@ TEST_F(List, NonFiniteCameraSkipsEverything) {
 }
 
 // setFaceMapping stores u of the three corners, then v, then the slot; setFaceColour a word.
+// The mesh vertices four at a time against the one-at-a-time twin, byte for byte: random points
+// through a turned, scaled camera with a y scale, points exactly on each plane (x = ±w, y = ±w,
+// z = near, z = far), infinities and NaN in any coordinate, a stride wider than a vertex, and
+// counts that end inside a group of four.
+TEST_F(List, MeshVerticesFourAtATimeMatchTheirTwin) {
+    const float matrix[12] = {0.8f, -0.6f, 0.1f, 3, 0.6f, 0.8f, -0.2f, -7, 0.05f, 0.2f, 0.97f, 40};
+    list.setFrustum(128, 5, 900);
+    list.setYScale(1.2f);
+    list.setVertexStride(16);
+    const float inf = INFINITY, nan = NAN;
+    std::vector<float> v;
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(int32_t(seed >> 8) % 4000) * 0.25f - 500.0f;
+    };
+    for (int k = 0; k < 200; ++k)
+        v.insert(v.end(), {next(), next(), next(), 0});
+    // identity camera: on the planes exactly (slope 2 at focal 128)
+    const float special[][3] = {{20, 0, 10},  {-20, 0, 10}, {0, 20, 10},  {0, -20, 10},
+                                {0, 0, 5},    {0, 0, 900},  {inf, 0, 10}, {0, -inf, 10},
+                                {0, 0, nan},  {nan, 1, 2},  {1, inf, -inf}, {0, 0, 0}};
+    for (const auto& p : special)
+        v.insert(v.end(), {p[0], p[1], p[2], 0});
+    const uint32_t count = uint32_t(v.size() / 4);
+    std::vector<RenderList::MeshVertex> fast(count), plain(count);
+    for (const float* camera : {static_cast<const float*>(nullptr), matrix}) {
+        list.setCamera(camera);
+        for (uint32_t n : {count, count - 1, count - 2, count - 3, 3u}) {
+            std::memset(fast.data(), 0x5a, sizeof(RenderList::MeshVertex) * count);
+            std::memset(plain.data(), 0x5a, sizeof(RenderList::MeshVertex) * count);
+            list.cameraVertices(v.data(), n, fast.data());
+            list.cameraVerticesPlain(v.data(), n, plain.data());
+            EXPECT_EQ(0, std::memcmp(fast.data(), plain.data(), sizeof(RenderList::MeshVertex) * count))
+                << n << (camera ? " turned" : " identity");
+        }
+    }
+    list.setCamera(nullptr); // the identity: the points on the planes carry their codes
+    list.cameraVertices(v.data(), count, fast.data());
+    const uint32_t first = 200;
+    EXPECT_EQ(fast[first + 0].code, uint32_t(OutRight));
+    EXPECT_EQ(fast[first + 1].code, uint32_t(OutLeft));
+    EXPECT_EQ(fast[first + 4].code, uint32_t(OutNear));
+    EXPECT_EQ(fast[first + 5].code, uint32_t(OutFar));
+    EXPECT_EQ(fast[first + 6].code, 64u); // not finite: nothing else
+}
+
 TEST(FaceRecords, MappingAndColourFillTheMeshRecords) {
     MeshObject mesh;
     mesh.faceCount = 2;
