@@ -1,7 +1,7 @@
 #include "endpart/vis_lanes.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "endpart/vis_simd.h"
 #endif
 
 void VisLanes::clear() {
@@ -128,10 +128,8 @@ Masks masksOf(const VisLanes::Group& g) {
 }
 
 __m128 dotAcross4(const Vec4& a, const Vec4& b, const Masks& m) {
-    const __m128 px = _mm_and_ps(_mm_mul_ps(a.x, b.x), m.x);
-    const __m128 py = _mm_and_ps(_mm_mul_ps(a.y, b.y), m.y);
-    const __m128 pz = _mm_and_ps(_mm_mul_ps(a.z, b.z), m.z);
-    return _mm_add_ps(_mm_add_ps(px, py), pz);
+    return vis_simd::sumAcross(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y), _mm_mul_ps(a.z, b.z),
+                               m.x, m.y, m.z);
 }
 
 // |o|^2 + |m|^2 - 2 o.m - r^2 across the masks, in the leaves' order (|m|^2 made by build).
@@ -179,7 +177,6 @@ uint32_t VisLanes::clearCasters(VisVector point, VisVector toLight) const {
     return bits;
 }
 
-
 void VisLanes::square(Group& g) {
     const Vec4 m = lanesOf(g);
     _mm_store_ps(g.mm, dotAcross4(m, m, masksOf(g)));
@@ -207,16 +204,12 @@ void VisLanes::nearest(VisVector origin, VisVector direction, int skip, float& b
         const Masks k = masksOf(g);
         const __m128 b = dotAcross4(minus(o, m), v, k), a = dotAcross4(v, v, k);
         const __m128 c = constantAcross4(o, m, g, k);
-        const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, c));
-        const __m128 root = _mm_sqrt_ps(disc), minusB = _mm_xor_ps(b, _mm_set1_ps(-0.0f));
-        const __m128 near = _mm_div_ps(_mm_sub_ps(minusB, root), a);
-        const __m128 far = _mm_div_ps(_mm_add_ps(minusB, root), a);
-        const __m128 behind = _mm_and_ps(_mm_cmplt_ps(near, zero), _mm_cmplt_ps(far, zero));
-        const int hits = _mm_movemask_ps(_mm_andnot_ps(behind, _mm_cmpgt_ps(disc, zero)));
+        const vis_simd::Roots r =
+            vis_simd::roots(b, a, _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, c)));
         // a near distance of exactly 0 counts with the far one
-        const __m128 atZero = _mm_cmpeq_ps(near, zero);
-        const __m128 t = _mm_or_ps(_mm_and_ps(atZero, far), _mm_andnot_ps(atZero, near));
-        keepNearest(g, t, hits & asked, best, hit);
+        const __m128 atZero = _mm_cmpeq_ps(r.near, zero);
+        const __m128 t = _mm_or_ps(_mm_and_ps(atZero, r.far), _mm_andnot_ps(atZero, r.near));
+        keepNearest(g, t, _mm_movemask_ps(r.hits) & asked, best, hit);
     }
 }
 

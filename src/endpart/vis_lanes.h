@@ -2,9 +2,10 @@
 // The world's leaves that only compute (planes, cylinders and spheres), copied for one picture
 // into groups of four lanes, so that a mirror's ray meets four of them in one pass of vector
 // instructions; and for the shadow search, the round objects (cylinders and spheres) that stand
-// for a caster: the caster itself, or the gate leaf a combined caster must meet first. Each lane does its leaf's own operations in the leaf's
-// order (multiply and add are never contracted; square root and division are exactly rounded),
-// so every distance and every answer is the leaf's own to the bit: only the loop changes.
+// for a caster: the caster itself, or the gate leaf a combined caster must meet first. Each
+// lane does its leaf's own operations in the leaf's order (multiply and add are never
+// contracted; square root and division are exactly rounded), so every distance and every
+// answer is the leaf's own to the bit: only the loop changes.
 //
 // A cylinder's tests use the coordinates across its axis; a sphere's are the same sums with no
 // coordinate left out, so both share one kind of group ("round"), a mask per coordinate telling

@@ -6,7 +6,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "endpart/vis_simd.h"
 #endif
 
 namespace {
@@ -642,23 +642,18 @@ struct PrimaryRow {
                      my = _mm_castsi128_ps(c.axis_ == 1 ? none : all),
                      mz = _mm_castsi128_ps(c.axis_ == 2 ? none : all);
         const __m128 ex = _mm_set1_ps(c.eyeOffset_.x), ey = _mm_set1_ps(c.eyeOffset_.y),
-                     ez = _mm_set1_ps(c.eyeOffset_.z), term = _mm_set1_ps(c.eyeTerm_),
-                     zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+                     ez = _mm_set1_ps(c.eyeOffset_.z), term = _mm_set1_ps(c.eyeTerm_);
         const __m128 on = _mm_castsi128_ps(c.active ? all : none);
         const auto across = [&](__m128 px, __m128 py, __m128 pz) {
-            return _mm_add_ps(_mm_add_ps(_mm_and_ps(px, mx), _mm_and_ps(py, my)),
-                              _mm_and_ps(pz, mz));
+            return vis_simd::sumAcross(px, py, pz, mx, my, mz);
         };
         for (int r = 0; r < n; r += 4) {
             const Lanes d = at(r);
             const __m128 b = across(_mm_mul_ps(ex, d.x), _mm_mul_ps(ey, d.y), _mm_mul_ps(ez, d.z));
             const __m128 a = across(_mm_mul_ps(d.x, d.x), _mm_mul_ps(d.y, d.y), _mm_mul_ps(d.z, d.z));
-            const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, term));
-            const __m128 root = _mm_sqrt_ps(disc), minusB = _mm_xor_ps(b, sign);
-            const __m128 near = _mm_div_ps(_mm_sub_ps(minusB, root), a);
-            const __m128 far = _mm_div_ps(_mm_add_ps(minusB, root), a);
-            const __m128 behind = _mm_and_ps(_mm_cmplt_ps(near, zero), _mm_cmplt_ps(far, zero));
-            met(r, near, _mm_and_ps(on, _mm_andnot_ps(behind, _mm_cmpgt_ps(disc, zero))));
+            const vis_simd::Roots roots =
+                vis_simd::roots(b, a, _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(a, term)));
+            met(r, roots.near, _mm_and_ps(on, roots.hits));
         }
     }
     // A sphere's row-culled test up to its discriminant (eye offset . d, |d|^2 and the eye
@@ -712,7 +707,7 @@ uint32_t nearestPrimaryRun(TVisualize* const* objects, int count, const VisVecto
                 if (lanes >> lane & 1) bits[r + lane].*field |= 1u << k;
         };
         // A sphere, or an intersection or difference met only where its gate leaf is.
-        const TVisualize& gate = *const_cast<TVisualize&>(o).gate();
+        const TVisualize& gate = *o.gate();
         if (gate.kind() == VisKind::Sphere) {
             run.sphereDiscriminant(static_cast<const VisSphere&>(gate), [&](int r, int lanes) {
                 mark(r, lanes, &PrimaryRunBits::sphereClear);

@@ -68,6 +68,7 @@ class TVisualize {
     // The leaf an intersection or difference must meet before anything else is asked: its
     // operand A's, down the A operands. The object itself for leaves and prisms.
     TVisualize* gate() { return gate_ ? gate_ : this; }
+    const TVisualize* gate() const { return gate_ ? gate_ : this; }
 
   protected:
     TVisualize* gate_ = nullptr;
