@@ -95,6 +95,16 @@ void step(Scene& scene, float speed, bool setScenePalette) {
     presentScreen(ScreenBuffer8);
 }
 
+// What load made stays; the run's own state (run state, finished flag, scratch) is as setup
+// left it, so the scene's first steps and start() run again.
+void restart(Scene& scene) {
+    scene.runState = 0;
+    scene.finished.store(0, std::memory_order_relaxed);
+    for (auto& record : scene.scratch)
+        for (int32_t& value : record)
+            value = 0;
+}
+
 void destroy(Scene& scene) {
     for (uint8_t*& b : scene.buffers) {
         freeBlock(b);

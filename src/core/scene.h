@@ -8,6 +8,8 @@
 //   step(scene, speed, setScenePalette)                one frame: start palette, clock reset and
 //                                                      start, then drawFrame whenever the clock
 //                                                      moved; always presents ScreenBuffer8 last
+//   restart(scene)                                     run it again from its first step, as
+//                                                      setup left it (a jump, a rehearsal)
 //   destroy(scene)                                     free the owned slots, then release()
 //
 // `finished` and the scene fields the music's sync events write are relaxed atomics: the audio
@@ -56,4 +58,5 @@ extern uint8_t* ScreenBuffer8;
 void setup(Scene& scene, const char* markerFile, int32_t width, int32_t height, int32_t timeStep,
            int32_t paletteMode);
 void step(Scene& scene, float speed, bool setScenePalette);
+void restart(Scene& scene);
 void destroy(Scene& scene);

@@ -108,6 +108,8 @@ class Scene3D {
     void loadFile(const char* path, uint32_t offset, uint32_t size);
     void loadMemory(const uint8_t* bytes, uint32_t size);
     void unload();
+    // Between loadFile (or loadMemory) and unload.
+    bool loaded() const { return objectCount >= 0; }
 
     int32_t findObject(const char* name) const;
     int32_t findMaterial(const char* name) const;

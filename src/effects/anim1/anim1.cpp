@@ -199,14 +199,20 @@ void Anim1::load() {
     for (int k = 0; k < kPictureCount; ++k)
         bitmaps[k] = loadSizedPicture(pictures[k], 256, 256);
     buildBandedPalettes(bitmaps[Floor]->palette, palette, inversePalette);
-    std::memcpy(workPalette, palette, kPaletteBytes);
+    records = static_cast<HitRecord*>(allocBlock(sizeof(HitRecord), kAnimRecordCount));
+    visSettings.texturedMode = true;
+    setFirstShot();
+}
 
+// The palettes, the view, the world and the camera as the first frame takes them. Load makes
+// them; a later start (the scene entered again) makes them again, as the shots and the mosaic
+// have moved them since.
+void Anim1::setFirstShot() {
+    std::memcpy(workPalette, palette, kPaletteBytes);
     viewWidth = 320;
     viewHeight = 170;
     columnStep = rowStep = 4;
-    visSettings.texturedMode = true;
     // Cleared so that a record a reflection leaves untouched holds a valid handle.
-    records = static_cast<HitRecord*>(allocBlock(sizeof(HitRecord), kAnimRecordCount));
     std::memset(records, 0, sizeof(HitRecord) * kAnimRecordCount);
 
     const int32_t frame = int32_t(ShowClock);
@@ -218,6 +224,7 @@ void Anim1::load() {
     for (uint16_t n : {bead, smallBall, boredBall, centrePost, firstRod, secondRod})
         world.setFlags(n, false, false);
     stage = 0;
+    asLoaded = true;
 }
 
 void Anim1::buildWorld() {
@@ -294,6 +301,18 @@ void Anim1::release() {
 }
 
 void Anim1::start() {
+    // The tracer's settings as every load leaves them (the closing part sets its own).
+    resetSettings();
+    visSettings.texturedMode = true;
+    if (!asLoaded) {
+        world.clear();
+        for (TVisualize*& object : standalone) {
+            delete object;
+            object = nullptr;
+        }
+        setFirstShot();
+    }
+    asLoaded = false;
     std::memset(buffers[0], blackIndex, 64000);
     syncMode.store(0, relaxed);
 }

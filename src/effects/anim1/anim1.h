@@ -60,7 +60,8 @@ class Anim1 : public Scene {
 
     VisCamera camera;
     VisWorld world;
-    uint16_t stage = 0; // 0..5 by the clock, 6..14 through the mosaic
+    uint16_t stage = 0;    // 0..5 by the clock, 6..14 through the mosaic
+    bool asLoaded = false; // world and camera as load left them: no frame drawn since
 
     // Operands of the differences and intersections, moved by the paths. Owned.
     enum Standalone {
@@ -90,6 +91,7 @@ class Anim1 : public Scene {
     void textures(TextureSet& set) const;
 
   private:
+    void setFirstShot();
     void buildWorld();
     void moveCamera(int32_t frame);
     void moveLight(int32_t frame);

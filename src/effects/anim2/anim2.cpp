@@ -106,8 +106,14 @@ void Anim2::load() {
     viewHeight = 132;
     columnStep = rowStep = 2;
     visSettings.texturedMode = true;
-    // Cleared so that a record a bent ray leaves untouched holds a valid handle.
     records = static_cast<HitRecord*>(allocBlock(sizeof(HitRecord), kAnim2RecordCount));
+    setFirstShot();
+}
+
+// The world and the camera as the first shot takes them. Load makes them; a later start (the
+// scene entered again) makes them again, as the second shot has moved the objects since.
+void Anim2::setFirstShot() {
+    // Cleared so that a record a bent ray leaves untouched holds a valid handle.
     std::memset(records, 0, sizeof(HitRecord) * kAnim2RecordCount);
     const int32_t frame = int32_t(ShowClock);
     camera.setCamera(at(cameraPosition, frame), at(cameraTarget, frame), at(firstUp, frame),
@@ -123,6 +129,22 @@ void Anim2::load() {
         world.setLightPosition(light, l.x, l.y, l.z);
     }
     stage = 0;
+    asLoaded = true;
+}
+
+void Anim2::start() {
+    // The tracer's settings as every load leaves them (the closing part sets its own).
+    resetSettings();
+    visSettings.texturedMode = true;
+    if (!asLoaded) {
+        world.clear();
+        for (TVisualize*& object : standalone) {
+            delete object;
+            object = nullptr;
+        }
+        setFirstShot();
+    }
+    asLoaded = false;
 }
 
 void Anim2::buildWorld() {

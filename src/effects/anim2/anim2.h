@@ -35,6 +35,7 @@ class Anim2 : public Scene {
   public:
     void load() override;
     void release() override;
+    void start() override;
     void drawFrame() override;
 
     int32_t viewWidth = 152, viewHeight = 132;
@@ -45,7 +46,8 @@ class Anim2 : public Scene {
     uint16_t floorPlane = 0, walls[4] = {}, light = 0;
     VisCamera camera;
     VisWorld world;
-    uint16_t stage = 0; // 0 background not shown yet, 1 first shot, 2 second shot
+    uint16_t stage = 0;    // 0 background not shown yet, 1 first shot, 2 second shot
+    bool asLoaded = false; // world and camera as load left them: no frame drawn since
 
     enum Standalone {
         StemShaft,
@@ -65,6 +67,7 @@ class Anim2 : public Scene {
     void textures(Anim2Textures& set) const;
 
   private:
+    void setFirstShot();
     void buildWorld();
     void changeSet();
     void shot(int depth, const Track& up, const Track& lightPath, int dx, int dy);

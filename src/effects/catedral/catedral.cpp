@@ -555,8 +555,13 @@ void Catedral::precalc() {
 void Catedral::start() {
     initModelView(target, {focal, nearPlane, farPlane, scaleX, scaleY}, buffers[0]);
     target.bindTarget();
-    bindModelTextures(target, model, bitmaps);
-    model.unload();
+    if (model.loaded()) {
+        bindModelTextures(target, model, bitmaps);
+        keptTextures.keep(target);
+        model.unload();
+    } else {
+        keptTextures.bindAgain(target);
+    }
     syncEvent.store(0, std::memory_order_relaxed);
     pulse = {};
 }

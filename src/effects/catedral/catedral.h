@@ -12,6 +12,7 @@
 //   applyLightGlow(glow, lights, ...)      the per-pixel lighting of one frame (and its plain twin)
 //   collectTexturedMeshes(model, ...)      the meshes drawn: those with mapping coordinates
 #include "core/scene.h"
+#include "effects/common/model_textures.h"
 #include "render/render_target.h"
 #include "scene3d/mesh.h"
 #include "scene3d/scene3d.h"
@@ -101,6 +102,7 @@ class Catedral : public Scene {
     float nearPlane = 1.0f, farPlane = 65536.0f, focal = 500.0f;
     float scaleX = 312.5f, scaleY = 195.3125f;
     Scene3D model;
+    KeptTextures keptTextures; // what the first start bound from the model
     Track* cameraPosition = nullptr;
     Track* cameraTarget = nullptr;
     Track* cameraRoll = nullptr;

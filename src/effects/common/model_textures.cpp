@@ -74,3 +74,12 @@ void initModelView(RenderTarget& target, const ModelView& view, uint8_t* frame) 
     // A depth buffer the scene allocated at load is kept as it is: its frames clear it first.
     if (!target.depth) target.allocDepth(320 * 200);
 }
+
+void KeptTextures::keep(const RenderTarget& target) {
+    std::copy(std::begin(target.textures), std::end(target.textures), slots);
+    kept = true;
+}
+
+void KeptTextures::bindAgain(RenderTarget& target) const {
+    if (kept) std::copy(std::begin(slots), std::end(slots), target.textures);
+}

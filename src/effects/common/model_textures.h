@@ -6,15 +6,16 @@
 //   bindModelTextures(target, model, bitmaps)    each material's texture slot is its index
 //   reduceModelPalette(model, listSize, out)     one palette for all the pictures (precalc)
 //   initModelView(target, view, frame)           list projection and a 320x200 depth target
+//   KeptTextures                                 the slots a first start bound, for the next
 //
 // A model with more texture groups than the scene has bitmaps slots is fatal error 34; a group
 // without a map file (the untextured materials) has no picture.
 #include "assets/bitmap.h"
+#include "render/render_target.h"
 
 #include <cstdint>
 
 class Scene3D;
-struct RenderTarget;
 
 constexpr int kModelTextureGroups = 32; // the SceneHost's bitmaps slots
 
@@ -34,3 +35,14 @@ struct ModelView {
 // about its centre with a depth buffer (allocated unless the target has one). Binding stays with
 // the scene.
 void initModelView(RenderTarget& target, const ModelView& view, uint8_t* frame);
+
+// A 3D scene binds its textures from the model when it starts and then unloads the model, whose
+// chunks it no longer needs. A later start (a jump back, the run before a hand-over) has no model
+// to bind from: the first start keeps the slots it bound, and the later ones bind those again.
+struct KeptTextures {
+    bool kept = false;
+    TextureSlot slots[kTextureSlots];
+
+    void keep(const RenderTarget& target);
+    void bindAgain(RenderTarget& target) const;
+};

@@ -115,8 +115,9 @@ void Esfera::start() {
     target.initTarget(125.0f, 78.125f, 160, 100, 320, 200, 1.0f, 65536.0f, buffers[0]);
     bindBlendTable(buffers[kOverlayTable]);
     target.bindTarget();
+    // A later start (a jump back, the run before Lletres' hand-over) reuses the first start's.
     for (int slot : {kTunnelImage, kShadeLevels}) {
-        buffers[slot] = static_cast<uint8_t*>(allocBlock(1, kPixels));
+        if (!buffers[slot]) buffers[slot] = static_cast<uint8_t*>(allocBlock(1, kPixels));
         std::memset(buffers[slot], 0, kPixels);
     }
     a1 = a2 = a3 = 0;

@@ -16,15 +16,16 @@ void Foc::load() {
 }
 
 void Foc::start() {
-    // The four fields are 320x202, two rows more than the frame setup gives buffers[0].
+    // The four fields are 320x202, two rows more than the frame setup gives buffers[0]. A
+    // later start (a jump back) reuses the fields of the first, cleared again.
     for (int k : {kHeatA, kHeatB, kFlames, kView}) {
-        buffers[k] = static_cast<uint8_t*>(allocBlock(1, kFireFieldSize));
+        if (!buffers[k]) buffers[k] = static_cast<uint8_t*>(allocBlock(1, kFireFieldSize));
         std::memset(buffers[k], 0, kFireFieldSize);
     }
 
     // The picture is expected to hold at least 320x200 pixels; a smaller one reads as 0
     // beyond its end rather than past its allocation.
-    buffers[kPicture] = static_cast<uint8_t*>(allocBlock(1, kFireShown));
+    if (!buffers[kPicture]) buffers[kPicture] = static_cast<uint8_t*>(allocBlock(1, kFireShown));
     std::memset(buffers[kPicture], 0, kFireShown);
     if (const BitMap* picture = bitmaps[0]; picture && picture->pixels)
         std::memcpy(buffers[kPicture], picture->pixels,

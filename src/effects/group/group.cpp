@@ -61,11 +61,16 @@ void Group::load() {
     font = loadFont(dataSource.pathFor("font1.gif"), dataSource.offsetOf("font1.gif"));
 }
 
-void Group::bindPictures() {
+// The particles at rest on the title's pixels.
+void Group::seedTitleParticles() {
     uint8_t* title = newField();
     copyField(bitmaps[kTitle], title);
     particleCount = seedParticles(title, particles, kMaxParticles);
     freeBlock(title);
+}
+
+void Group::bindPictures() {
+    seedTitleParticles();
     // Every field but the glow is made (and its pages touched) here, so that no frame waits
     // for fresh memory.
     for (int k : {kText, kRipple, kBackground, kIncrements, kStartGlow})
@@ -97,6 +102,18 @@ void Group::release() {
 }
 
 void Group::start() {
+    // A later start (the scene entered again) begins as the first did: the particles back on
+    // the title, the first greeting set next. At the first these are as load left them.
+    if (!startGlowCurrent) {
+        std::memset(particles, 0, sizeof(Particle) * kMaxParticles);
+        seedTitleParticles();
+        makeStartGlow();
+    }
+    phase = 0;
+    setIndex = 0;
+    scanToggle = 0;
+    attractors = Attractors{};
+    resetAttractors(attractors);
     syncMode.store(0, std::memory_order_relaxed);
     stepTimeSet = false;
     std::memset(buffers[kRipple], 0, kGroupPixels);

@@ -30,6 +30,7 @@ class Group : public Scene {
     // The particles from bitmaps[0], the background from bitmaps[1], the fields of buffers[1]
     // to [5] and the start glow; part of load, callable on pictures made in memory.
     void bindPictures();
+    void seedTitleParticles();
     // One update (the 20 ms gate passed).
     void update();
     // The display palette, the start glow, the attractors back at the centre and the clock

@@ -129,6 +129,12 @@ void GrupName::release() {
 }
 
 void GrupName::start() {
+    // As load leaves them, for a later start (the scene entered again): the last stage's zoom
+    // changes its layer's tween.
+    stage = lastStage = 0;
+    phi = 0.0f;
+    for (int k = 0; k < kLayerCount; ++k)
+        tweens[k] = LayerTable[k].tween;
     lateFlag = 0;
     flashCounter = -1;
     green = uint8_t(nearestColour(0, 63, 0, palette, 256, 256));

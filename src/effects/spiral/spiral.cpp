@@ -239,8 +239,14 @@ void Spiral::load() {
 }
 
 void Spiral::start() {
-    for (int slot : {kTunnel, kEcho, kTurned})
+    // What the frames keep from one to the next (the spark texture, the pictures of the tunnel
+    // and the echo, the glints' angles) starts as load left it, for a later start too.
+    for (int slot : {kTunnel, kEcho, kTurned}) {
         if (!buffers[slot]) buffers[slot] = static_cast<uint8_t*>(allocBlock(1, kPixels));
+        std::memset(buffers[slot], 0, kPixels);
+    }
+    if (tunnel.sparkMap) std::memset(tunnel.sparkMap, 0, 65536);
+    std::fill(std::begin(w), std::end(w), 0.0f);
     if (!segmentSlots)
         segmentSlots =
             static_cast<float*>(allocBlock(sizeof(float), kSegmentSlots * kSegmentFloats));
@@ -403,16 +409,19 @@ void Spiral::draw3D(float t) {
 
     // The flash: four frames towards white (levels 255, 185, 115, 45), then the new look.
     const int32_t pending = pendingMode.load(std::memory_order_relaxed);
+    // The level is taken and set in one step each time: a trigger the music thread stores in
+    // between keeps its 255, and so its flash.
     if (pending != figureMode) {
-        const int32_t level = flashLevel.load(std::memory_order_relaxed);
+        int32_t level = flashLevel.load(std::memory_order_relaxed);
         if (level <= 0) {
-            figureMode = pending;
-            flashLevel.store(0, std::memory_order_relaxed);
-            setPalette(palette);
+            if (flashLevel.compare_exchange_strong(level, 0, std::memory_order_relaxed)) {
+                figureMode = pending;
+                setPalette(palette);
+            }
         } else if (ShowClock != lastDrawnClock) {
+            level = flashLevel.fetch_sub(70, std::memory_order_relaxed);
             fadePalette(float(level), palette, 63.0f, 63.0f, 63.0f);
             setPalette(PaletteWork);
-            flashLevel.store(level - 70, std::memory_order_relaxed);
         }
     }
 

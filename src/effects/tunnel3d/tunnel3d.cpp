@@ -152,10 +152,20 @@ void Tunnel3D::start() {
     bindBlendTable(buffers[kOverlayTable]);
     target.bindTarget();
     angleA = angleB = angleC = texV = texU = 0;
-    const BitMap* skin = bitmaps[1];
-    target.setTexture(model.materialIndexOf(kBallMaterial), skin->pixels, skin->width, skin->height,
-                      kTextureFormat);
-    model.unload();
+    if (model.loaded()) {
+        const BitMap* skin = bitmaps[1];
+        target.setTexture(model.materialIndexOf(kBallMaterial), skin->pixels, skin->width,
+                          skin->height, kTextureFormat);
+        keptTextures.keep(target);
+        model.unload();
+    } else {
+        // A later start (the scene entered again): the ball, the eye and the matrices the
+        // frames carry from one to the next as load left them.
+        keptTextures.bindAgain(target);
+        makeNodes();
+        eye = transitionEye = startPosition = {0, 0, 0};
+        camera = objectMatrix = viewMatrix = {};
+    }
     syncToggle.store(0, std::memory_order_relaxed);
 }
 

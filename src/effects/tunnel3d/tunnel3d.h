@@ -15,6 +15,7 @@
 //   Tunnel3D::pushNode(i), propagateWave(node), resetNodes()
 #include "core/scene.h"
 #include "effects/common/grid_mapper.h"
+#include "effects/common/model_textures.h"
 #include "render/render_target.h"
 #include "scene3d/mesh.h"
 #include "scene3d/scene3d.h"
@@ -25,17 +26,17 @@
 struct Track;
 
 constexpr int kNeighbourEntries = 16;
-constexpr int kWaveLimit = 20;     // queue entries one wave processes at most
+constexpr int kWaveLimit = 20; // queue entries one wave processes at most
 constexpr int kWaveQueueSize = 100;
 
 // Position first: the render list reads the node positions in place, sizeof(SoftNode) apart.
 struct SoftNode {
-    Vector3 position;                    // current position in the ball's local space
-    Vector3 velocity;                    // set by the push, used within one wave
-    Vector3 offsets[kNeighbourEntries];  // neighbour k's position minus the own position
+    Vector3 position;                      // current position in the ball's local space
+    Vector3 velocity;                      // set by the push, used within one wave
+    Vector3 offsets[kNeighbourEntries];    // neighbour k's position minus the own position
     int32_t neighbours[kNeighbourEntries]; // node indices: the other two corners of each face
-    int32_t pending;                     // 1: the current wave may still visit the node
-    int32_t neighbourCount;              // used entries (even, at most 16)
+    int32_t pending;                       // 1: the current wave may still visit the node
+    int32_t neighbourCount;                // used entries (even, at most 16)
 };
 
 // For each node D, in face order: a face (a, b, c) holding D gives its other two corners (b, c
@@ -82,6 +83,7 @@ class Tunnel3D : public Scene {
     float shadeFactor = 0;
     float nearPlane = 1.0f, farPlane = 65536.0f, focal = 512.0f, scaleX = 320.0f, scaleY = 200.0f;
     Scene3D model;
+    KeptTextures keptTextures; // what the first start bound from the model
     Track* cameraPosition = nullptr;
     Track* cameraTarget = nullptr;
     Track* cameraRoll = nullptr;

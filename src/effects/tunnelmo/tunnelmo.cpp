@@ -93,8 +93,13 @@ void TunnelMo::start() {
     initModelView(target, {focal, nearPlane, farPlane, scaleX, scaleY}, buffers[0]);
     bindBlendTable(buffers[kMixTable]);
     target.bindTarget();
-    bindModelTextures(target, model, bitmaps);
-    model.unload();
+    if (model.loaded()) {
+        bindModelTextures(target, model, bitmaps);
+        keptTextures.keep(target);
+        model.unload();
+    } else {
+        keptTextures.bindAgain(target);
+    }
 }
 
 void TunnelMo::addFaces(float t) {

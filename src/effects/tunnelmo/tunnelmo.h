@@ -9,6 +9,7 @@
 //   meshViewMatrix(camera, mesh, f)   the camera alone for a static mesh, camera · object else
 //   TunnelMo::addFaces(t)             the render list of the frame at clock t
 #include "core/scene.h"
+#include "effects/common/model_textures.h"
 #include "render/render_target.h"
 #include "scene3d/mesh.h"
 #include "scene3d/scene3d.h"
@@ -49,6 +50,7 @@ class TunnelMo : public Scene {
     Matrix34 objectMatrix = {};
     Matrix34 viewMatrix = {};
     Scene3D model;
+    KeptTextures keptTextures; // what the first start bound from the model
     Track* cameraPosition = nullptr;
     Track* cameraTarget = nullptr;
     Track* cameraRoll = nullptr;
