@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include "platform/display_backend.h"
+#include "platform/real_clock.h"
 #include "platform/ticks.h"
 #include "platform/video_recorder.h"
 
@@ -23,8 +24,18 @@ void (*timerCallback)() = nullptr;
 uint32_t timerPeriod = 10;
 uint32_t lastTimerTick = 0;
 
+// The viewer's time since the scenes started, for --quit-after and the key script. Unlike the
+// tick source it runs on through a pause, so a scripted pause ends and a paused run still quits:
+// live it is the real clock; headless, the virtual time plus the presentations made while the
+// ticks were held, at fps.
+std::vector<ScriptedKey> keyScript;
+bool viewerArmed = false;
 bool quitArmed = false;
-uint32_t quitOrigin = 0;
+size_t nextScripted = 0;
+uint32_t viewerOrigin = 0;
+uint32_t realOrigin = 0;
+int64_t heldMs = 0;
+uint32_t heldCarry = 0;
 
 ViewerKeys viewerKeys;
 FramePainter painter = nullptr;
@@ -47,8 +58,32 @@ void runTimer() {
     }
 }
 
+int64_t viewerTime() {
+    if (!config.headless) return int64_t(uint32_t(realTickCount() - realOrigin));
+    return int64_t(uint32_t(tickCount() - viewerOrigin)) + heldMs;
+}
+
+void countHeldPresentation() {
+    if (!config.headless || !ticksHeld()) return;
+    heldCarry += 1000;
+    heldMs += heldCarry / uint32_t(config.fps);
+    heldCarry %= uint32_t(config.fps);
+}
+
 void checkQuitAfter() {
-    if (quitArmed && int64_t(tickCount() - quitOrigin) >= config.quitAfterMs) quitRequested = 1;
+    if (quitArmed && viewerTime() >= config.quitAfterMs) quitRequested = 1;
+}
+
+// The keys whose time has come go where the window's keys go.
+void playKeyScript() {
+    if (!viewerArmed) return;
+    const int64_t now = viewerTime();
+    for (; nextScripted < keyScript.size(); ++nextScripted) {
+        const ScriptedKey& key = keyScript[nextScripted];
+        if (key.atMs > now) break;
+        if (key.escape) quitRequested = 1;
+        addViewerKeys(key.keys);
+    }
 }
 
 // After a failure no frame is written: the show ends the run and reports it.
@@ -72,6 +107,8 @@ void configureDisplay(const DisplayConfig& c) {
     written = 0;
     frameFailure.clear();
     quitArmed = false;
+    viewerArmed = false;
+    keyScript.clear();
     if (config.fps < 1) config.fps = 1;
     if (config.frameStep < 1) config.frameStep = 1;
     useVirtualTime(config.headless);
@@ -102,6 +139,7 @@ void presentFrame(const uint32_t* frame) {
     }
     if (!backend) return; // never present to a display that is not open
     backend->pumpEvents();
+    playKeyScript();
     runTimer();
     checkQuitAfter();
     if (!appActive) {
@@ -118,6 +156,7 @@ void presentFrame(const uint32_t* frame) {
     }
     backend->show(shown);
     backend->afterPresent();
+    countHeldPresentation();
 }
 
 ViewerKeys takeViewerKeys() {
@@ -131,6 +170,10 @@ void addViewerKeys(const ViewerKeys& keys) {
     viewerKeys.jump += keys.jump;
     viewerKeys.overlay += keys.overlay;
     viewerKeys.help += keys.help;
+}
+
+void setKeyScript(const std::vector<ScriptedKey>& keys) {
+    keyScript = keys;
 }
 
 void setFramePainter(FramePainter p) {
@@ -179,9 +222,13 @@ void stopDisplayTimer() {
 }
 
 void armQuitAfter() {
-    if (config.quitAfterMs < 0) return;
-    quitArmed = true;
-    quitOrigin = tickCount();
+    viewerArmed = true;
+    quitArmed = config.quitAfterMs >= 0;
+    nextScripted = 0;
+    viewerOrigin = tickCount();
+    realOrigin = realTickCount();
+    heldMs = 0;
+    heldCarry = 0;
 }
 
 const std::string& frameWriteError() {

@@ -10,6 +10,7 @@
 // Headless, each presentation advances virtual time by 1000/fps ms (the remainder carried).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Writes a frame of 0x00RRGGBB pixels to a picture file; false on failure. The display writes
 // no file format itself: the show hands it the PNG writer.
@@ -23,7 +24,7 @@ struct DisplayConfig {
     std::string framesDir;            // non-empty: write presented frames as numbered PNG files
     int frameStep = 1;                // write every frameStep-th presentation
     FrameWriter writeFrame = nullptr; // --frames and the F12 screenshot; nullptr: none written
-    int64_t quitAfterMs = -1;         // >= 0: set quitRequested this long after armQuitAfter()
+    int64_t quitAfterMs = -1;         // >= 0: quit this long after armQuitAfter(), pauses count
 };
 
 extern int32_t quitRequested;
@@ -49,7 +50,7 @@ int displayHeight();
 void startDisplayTimer(uint32_t periodMs, void (*callback)());
 void stopDisplayTimer();
 
-// Starts the --quit-after count (the scenes have started).
+// Starts the --quit-after count and the key script (the scenes have started).
 void armQuitAfter();
 
 // The viewer's keys besides Escape, Alt+Enter and F12, counted as they come; the show takes
@@ -62,6 +63,18 @@ struct ViewerKeys {
 };
 ViewerKeys takeViewerKeys();
 void addViewerKeys(const ViewerKeys& keys); // the window's key handler (and tests) add to them
+
+// One key of a script played as if pressed: at `atMs` of the viewer's time since the scenes
+// started (pauses included), `keys` are added as the window adds them, or `escape` quits as
+// Escape does.
+struct ScriptedKey {
+    int64_t atMs = 0;
+    ViewerKeys keys;
+    bool escape = false;
+};
+// The keys to play, in time order, from armQuitAfter() on (none by default; configureDisplay
+// clears them).
+void setKeyScript(const std::vector<ScriptedKey>& keys);
 
 // Draws over a copy of the frame just before it is shown (the viewer's overlay); the frame
 // itself, and what --frames writes, stay as presented. nullptr: nothing is drawn.

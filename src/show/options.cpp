@@ -1,5 +1,6 @@
 #include "show/options.h"
 
+#include "show/key_script.h"
 #include "show/player.h"
 
 #include <cerrno>
@@ -16,6 +17,17 @@ struct OptionSpec {
     const char* help;
     std::function<bool(Options&, const char*)> apply; // false: bad value
 };
+
+// Why the last --keys value was refused: the entry it could not take.
+std::string keyScriptError;
+
+bool parseKeys(const char* text, Options& o) {
+    keyScriptError.clear();
+    o.keyScript = text;
+    if (text[0] == '@' && !readKeyScript(text + 1, o.keyScript, keyScriptError)) return false;
+    std::vector<ScriptedKey> keys;
+    return parseKeyScript(o.keyScript, keys, keyScriptError);
+}
 
 bool parseInt(const char* text, long low, long high, int& out) {
     char* end = nullptr;
@@ -65,7 +77,8 @@ const std::vector<OptionSpec>& table() {
              o.window = false;
              return true;
          }},
-        {"--quit-after", "SECONDS", "quit as Escape would, this long after the scenes start",
+        {"--quit-after", "SECONDS",
+         "quit as Escape would, this long after the scenes start (pauses included)",
          [](Options& o, const char* v) {
              char* end = nullptr;
              double s = std::strtod(v, &end);
@@ -124,6 +137,10 @@ const std::vector<OptionSpec>& table() {
         {"--audio-latency", "MS",
          "delay the music's cues by the sound output's latency (default 30)",
          [](Options& o, const char* v) { return parseInt(v, 0, 1000, o.audioLatencyMs); }},
+        {"--keys", "SCRIPT|@FILE",
+         "press keys at show times, e.g. \"3:Right 5.5:Left 6:Space 8:Space 9:Tab\" (seconds "
+         "since the scenes start, pauses included; keys Space, Right, Left, Tab, F1, Escape)",
+         [](Options& o, const char* v) { return parseKeys(v, o); }},
         {"--help", nullptr, "show this text", nullptr},
         {"--version", nullptr, "show the version", nullptr},
     };
@@ -189,6 +206,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& options, st
         if (!applied && arg == "--scene") {
             error = std::string("no scene called ") + value;
             return ParseResult::UnknownScene;
+        }
+        if (!applied && arg == "--keys") {
+            error = "--keys: " + keyScriptError;
+            return ParseResult::Error;
         }
         if (!applied) {
             error = std::string("bad value for ") + arg + ": " + (value ? value : "");

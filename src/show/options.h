@@ -24,6 +24,7 @@ struct Options {
     bool listScenes = false; // print the running order and exit
     std::string recordPath;  // non-empty: record a video; headless unless --window/--fullscreen
     int recordWidth = 0, recordHeight = 0; // 0: three times 320x200 at 4:3, or 640x480
+    std::string keyScript; // --keys: the script (a file's contents for @FILE), checked when read
 };
 
 // UnknownScene: --scene named no part; the show prints the parts and exits with status 2.
