@@ -271,8 +271,7 @@ void rehearse(Scene& scene, int index) {
     beginRehearsal(fps);
     beginRehearsalTime(from);
     sceneIndex = kNoEventsIndex;
-    scene.runState = 0;
-    scene.finished.store(0, std::memory_order_relaxed);
+    restart(scene);
     // As in the full run: the scene ends itself, or the next part's first row (its end event)
     // is heard at the presentation that reaches `to`.
     while (!scene.finished.load(std::memory_order_relaxed) && tickCount() < to)

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/loading_bar.h"
 #include "core/present.h"
+#include "core/random.h"
 #include "endpart/end_part.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -16,6 +17,7 @@
 #include "platform/ticks.h"
 #include "platform/video_recorder.h"
 #include "render/render_list.h"
+#include "show/key_script.h"
 #include "show/outputs.h"
 #include "show/player.h"
 #include "show/record_progress.h"
@@ -45,6 +47,11 @@ constexpr int kFoc = sceneNumber("Foc"), kTunnel3D = sceneNumber("Tunnel3D"),
 
 StepWatcher stepWatcher = nullptr;
 
+// A part the viewer asked for with Right or Left, waiting to be started; -1 when none.
+int jumpTarget = -1;
+// The closing part's quit flag: set when the viewer quits or jumps away from it.
+int32_t closingLeaves = 0;
+
 // Runs one step of `part`, timed for the watcher when there is one.
 template <typename Step> void watchedStep(int part, Step&& runOne) {
     if (!stepWatcher) {
@@ -67,6 +74,8 @@ double closingFrameMusic = 0.0; // musicFollowingMs() at closingFrameStart
 void presentClosingFrame(const uint8_t* screen) {
     presentScreenLarge(screen);
     viewerBetweenFrames(); // a pause holds the closing part here, between its presentations
+    if (jumpTarget < 0) jumpTarget = takeJump();
+    closingLeaves = quitRequested != 0 || jumpTarget >= 0;
     if (!stepWatcher) return;
     const auto now = std::chrono::steady_clock::now();
     const double music = musicFollowingMs();
@@ -127,18 +136,35 @@ void handOver(ShowCast& cast, int index) {
     }
 }
 
+// The random generator's state at each scene's first start (a run or a rehearsal). A scene
+// started again draws the same numbers again, so it shows the frames it showed the first time;
+// the generator then goes on from there. A run without jumps only keeps the states.
+struct RandomAtStart {
+    bool kept = false;
+    uint32_t state = 0;
+};
+RandomAtStart randomAtStart[kSceneCount];
+
+void replayRandom(int index) {
+    RandomAtStart& start = randomAtStart[index];
+    if (start.kept) {
+        RandomState = start.state;
+    } else {
+        start = {true, RandomState};
+    }
+}
+
 // Starts the show at `part`, out of its running order: the music moves to the part's place,
 // and a scene that takes over the picture of the one before gets it from a rehearsal of that
 // scene. The scene itself starts afresh.
 void startPart(ShowCast& cast, int part) {
+    noteJump(part);
     if (part == kEsfera || part == kLletres) {
         handOver(cast, part - 1);
+        replayRandom(part - 1);
         rehearse(*cast.scenes[part - 1], part - 1);
     }
-    if (part < kSceneCount) {
-        cast.scenes[part]->runState = 0;
-        cast.scenes[part]->finished.store(0, std::memory_order_relaxed);
-    }
+    if (part < kSceneCount) restart(*cast.scenes[part]);
     startPartMusic(part);
 }
 
@@ -161,9 +187,6 @@ std::string installedDataDir() {
 bool outputFailed() {
     return !frameWriteError().empty() || musicCaptureError() != 0 || recordingFailed();
 }
-
-// A part the viewer asked for with Right or Left, waiting to be started; -1 when none.
-int jumpTarget = -1;
 
 bool stopping() {
     if (outputFailed()) quitRequested = 1;
@@ -282,6 +305,7 @@ void runScenes(ShowCast& cast, int first) {
         Scene& scene = *cast.scenes[index];
         setCurrentPart(index);
         handOver(cast, index);
+        replayRandom(index);
         if (index == kFoc)
             for (int i = 0; i < 3; ++i)
                 runStep(scene, index);
@@ -304,7 +328,8 @@ void runClosingPart() {
     setCurrentPart(kClosingPart);
     sceneIndex = 13;
     auto* endPart = new EndPart();
-    endPart->quit = &quitRequested;
+    closingLeaves = quitRequested;
+    endPart->quit = &closingLeaves;
     endPart->present = presentClosingFrame;
     endPart->consoleKey = consoleKeyPressed;
     const DisplayConfig& display = displayConfig();
@@ -435,6 +460,13 @@ int runShow(const Options& given) {
     display.writeFrame = writePng;
     display.quitAfterMs = options.quitAfterMs;
     configureDisplay(display);
+    std::vector<ScriptedKey> keys;
+    std::string keyError;
+    if (!parseKeyScript(options.keyScript, keys, keyError)) {
+        std::fprintf(stderr, "velmora: --keys: %s\n", keyError.c_str());
+        return 2;
+    }
+    setKeyScript(keys);
 
     MusicConfig music;
     music.mute = options.mute;
@@ -459,8 +491,10 @@ int runShow(const Options& given) {
 
     const RecordingConfig recording = recordingFor(options, width, height);
     if (!options.recordPath.empty() && recording.width < width) {
-        std::fprintf(stderr, "velmora: refused: --record-size %dx%d is smaller than the %dx%d "
-                             "picture\n", recording.width, recording.height, width, height);
+        std::fprintf(stderr,
+                     "velmora: refused: --record-size %dx%d is smaller than the %dx%d "
+                     "picture\n",
+                     recording.width, recording.height, width, height);
         return 2;
     }
 

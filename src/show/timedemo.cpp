@@ -17,7 +17,7 @@ struct PartTimes {
     int frames = 0;
     double totalMs = 0.0;
     double worstMs = 0.0;
-    uint32_t worstAtMs = 0; // show time of the worst step, from the start of the run
+    uint32_t worstAtMs = 0;    // show time of the worst step, from the start of the run
     std::vector<float> stepMs; // every step, for the percentile
 };
 
@@ -29,15 +29,37 @@ double percentile99(std::vector<float> steps) {
     return steps[rank];
 }
 
+struct JumpTimes {
+    int count = 0;
+    double worstMs = 0.0;
+};
+
 struct Timedemo {
     PartTimes parts[kClosingPart + 1];
+    JumpTimes jumps[kClosingPart + 1]; // by target
+    int jumpTarget = -1;               // a jump under way
+    int jumpSteps = 0;                 // steps of its target since it began
+    std::chrono::steady_clock::time_point jumpStart;
     uint32_t closingPartMs = 0;
     uint32_t closingPartStart = 0;
     uint32_t showStart = 0;
     std::chrono::steady_clock::time_point wallStart;
 } demo;
 
+// A scene draws its first frame at its second step; the closing part presents its first.
+void timeJump(int part) {
+    if (part != demo.jumpTarget) return;
+    if (++demo.jumpSteps < (part == kClosingPart ? 1 : 2)) return;
+    const std::chrono::duration<double, std::milli> took =
+        std::chrono::steady_clock::now() - demo.jumpStart;
+    JumpTimes& jump = demo.jumps[part];
+    ++jump.count;
+    jump.worstMs = std::max(jump.worstMs, took.count());
+    demo.jumpTarget = -1;
+}
+
 void timeStep(int part, double ms) {
+    timeJump(part);
     PartTimes& times = demo.parts[part];
     if (part == kClosingPart && times.frames == 0) demo.closingPartStart = tickCount();
     ++times.frames;
@@ -62,6 +84,12 @@ void startTimedemo(uint32_t closingPartMs) {
     watchSteps(timeStep);
 }
 
+void noteJump(int target) {
+    demo.jumpTarget = target;
+    demo.jumpSteps = 0;
+    demo.jumpStart = std::chrono::steady_clock::now();
+}
+
 void printTimedemo() {
     watchSteps(nullptr);
     const std::chrono::duration<double, std::milli> wall =
@@ -80,6 +108,12 @@ void printTimedemo() {
         }
         std::printf("%-10s %7d %9.3f %9.3f %9.3f %8.2fs\n", name, t.frames, t.totalMs / t.frames,
                     percentile99(t.stepMs), t.worstMs, t.worstAtMs / 1000.0);
+    }
+    for (int part = 0; part <= kClosingPart; ++part) {
+        const JumpTimes& j = demo.jumps[part];
+        if (j.count == 0) continue;
+        std::printf("jump to %-10s %3d x, worst %7.1f ms from the key to its first frame\n",
+                    part == kClosingPart ? "EndPart" : SceneTable[part].name, j.count, j.worstMs);
     }
     std::printf("music played along with virtual time (not in the parts' times): %.1f s\n",
                 musicFollowingMs() / 1000.0);

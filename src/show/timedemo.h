@@ -7,8 +7,12 @@
 //                                 closing part has run that long (it has no end of its own)
 //   printTimedemo()               per part: frames, mean, 99th percentile and worst ms of
 //                                 drawing plus presentation, and the show time of the worst
-//                                 step; then the run's show time against real time
+//                                 step; the viewer's jumps (--keys) by target, from the key
+//                                 to the target's first drawn frame; then the run's show time
+//                                 against real time
+//   noteJump(target)              a jump to part `target` begins now (before its rehearsal)
 #include <cstdint>
 
 void startTimedemo(uint32_t closingPartMs);
+void noteJump(int target);
 void printTimedemo();
