@@ -10,12 +10,40 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// Where the kernel lists the children of the show's main thread; set before the question.
+char childrenList[64] = "";
+
+// SDL shows the message box from a child process it forks: ending the show alone would leave
+// the box on screen with nobody waiting for its answer. Only calls safe in a signal handler.
+void endChildren() {
+    if (!childrenList[0]) return;
+    const int fd = open(childrenList, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char text[256];
+    const ssize_t n = read(fd, text, sizeof text);
+    close(fd);
+    pid_t pid = 0;
+    for (ssize_t k = 0; k < n; ++k) {
+        if (text[k] >= '0' && text[k] <= '9') {
+            pid = pid * 10 + (text[k] - '0');
+        } else {
+            if (pid > 0 && pid != getpid()) kill(pid, SIGKILL);
+            pid = 0;
+        }
+    }
+    if (pid > 0 && pid != getpid()) kill(pid, SIGKILL);
+}
 
 // The message box runs its own event loop, in which SDL's signal handlers only queue a quit
 // event nobody reads: while the question is open, Ctrl+C and SIGTERM end the process as they
-// would without SDL. Nothing has started yet that needs winding down.
+// would without SDL, and the box goes with it. Nothing has started yet that needs winding down.
 void endAtOnce(int signal) {
+    endChildren();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -260,8 +288,9 @@ int askYesNo(const char* text, const char* caption) {
     const SDL_MessageBoxData box = {
         SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text, 2, buttons, nullptr};
     int answer = -1;
+    std::snprintf(childrenList, sizeof childrenList, "/proc/%d/task/%d/children", int(getpid()),
+                  int(getpid()));
     const SignalsEndAtOnce signals;
     if (SDL_ShowMessageBox(&box, &answer) != 0) return -1;
     return answer == 0 ? 0 : 1; // closing the box counts as "any other answer"
 }
-

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # While the start-up question is open (a real message box under a virtual X server), Ctrl+C
-# (SIGINT) and SIGTERM end the show within a moment. Skips (77) without Xvfb or xdotool.
+# (SIGINT) and SIGTERM sent to the show alone end it within a moment, and the box with it: no
+# process of the question outlives the show. Skips (77) without Xvfb or xdotool.
 set -u
 set -m # background jobs keep SIGINT as a terminal's Ctrl+C would deliver it
 velmora="$1"
@@ -38,6 +39,8 @@ for signal in INT TERM; do
     cat "$work/out.log"
     exit 1
   fi
+  # The box may be a process of its own: it must go with the show.
+  children=$(pgrep -P "$show_pid" | tr '\n' ' ')
   kill -"$signal" "$show_pid"
   for _ in $(seq 30); do
     alive || break
@@ -48,6 +51,14 @@ for signal in INT TERM; do
     exit 1
   fi
   wait "$show_pid" 2>/dev/null
-  echo "SIG$signal ended the show at the question"
+  sleep 0.3
+  for child in $children; do
+    if kill -0 "$child" 2>/dev/null; then
+      echo "SIG$signal left the question's process $child behind: $(ps -o args= -p "$child")"
+      kill -KILL "$child" 2>/dev/null
+      exit 1
+    fi
+  done
+  echo "SIG$signal ended the show at the question (its own processes: ${children:-none}), and the box with it"
   show_pid=""
 done
