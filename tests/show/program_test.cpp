@@ -203,9 +203,9 @@ TEST(Program, UnknownSceneListsTheParts) {
     for (const char* given : {"nope", "12", "Esferas"}) {
         RunResult r = run(std::string("--scene ") + given + " --data " + dataDirectory());
         EXPECT_EQ(r.status, 2) << given;
-        EXPECT_NE(r.output.find(std::string("no scene called ") + given +
-                                "; the show's parts are:\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.output.find(std::string("no scene called ") + given + "; the show's parts are:\n"),
+            std::string::npos)
             << r.output;
         EXPECT_NE(r.output.find("Lletres"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Usage: velmora"), std::string::npos) << r.output;
@@ -232,6 +232,11 @@ TEST(Program, OptionErrorsAndHelp) {
         {"--fps", 2, "--fps needs a value"},
         {"--quit-after soon", 2, "bad value for --quit-after"},
         {"--audio-latency -5", 2, "bad value for --audio-latency"},
+        {"--help", 0, "--keys SCRIPT|@FILE"},
+        {"--keys '3:Right 4:Jump'", 2, "--keys: \"4:Jump\": unknown key \"Jump\""},
+        {"--keys '5:Right 4:Left'", 2, "--keys: \"4:Left\" comes before"},
+        {"--keys 'soon:Left'", 2, "--keys: \"soon:Left\": the time is not a number"},
+        {"--keys @/nonexistent/keys.txt", 2, "--keys: cannot read /nonexistent/keys.txt"},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.arguments);
