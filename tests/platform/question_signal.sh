@@ -23,11 +23,20 @@ show_pid=""
 trap 'kill $xvfb_pid 2>/dev/null; [ -n "$show_pid" ] && kill -KILL $show_pid 2>/dev/null; rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
-alive() {
+# SDL asks zenity for the box where it can (a process of its own). A stand-in that only waits
+# plays it here, on any machine: it must go with the show.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nexec sleep 60\n' >"$work/bin/zenity"
+chmod +x "$work/bin/zenity"
+export PATH="$work/bin:$PATH"
+
+running() { # alive and not a zombie waiting to be reaped
   local state
-  state=$(ps -o stat= -p "$show_pid" 2>/dev/null) || return 1
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
   [ -n "$state" ] && [ "${state:0:1}" != Z ]
 }
+
+alive() { running "$show_pid"; }
 
 for signal in INT TERM; do
   "$velmora" --mute --data "$data" >"$work/out.log" 2>&1 &
@@ -39,7 +48,7 @@ for signal in INT TERM; do
     cat "$work/out.log"
     exit 1
   fi
-  # The box may be a process of its own: it must go with the show.
+  # The box may be a process of its own (zenity): it must go with the show.
   children=$(pgrep -P "$show_pid" | tr '\n' ' ')
   kill -"$signal" "$show_pid"
   for _ in $(seq 30); do
@@ -53,7 +62,7 @@ for signal in INT TERM; do
   wait "$show_pid" 2>/dev/null
   sleep 0.3
   for child in $children; do
-    if kill -0 "$child" 2>/dev/null; then
+    if running "$child"; then
       echo "SIG$signal left the question's process $child behind: $(ps -o args= -p "$child")"
       kill -KILL "$child" 2>/dev/null
       exit 1
