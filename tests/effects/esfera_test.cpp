@@ -5,6 +5,7 @@
 #include "assets/fatal_line.h"
 #include "assets/palette.h"
 #include "core/random.h"
+#include "effects/grid_reference.h"
 #include "fixed_track.h"
 #include "memory_pictures.h"
 #include "support/random_guard.h"
@@ -248,4 +249,95 @@ TEST_F(EsferaFrame, EndsAt900WithoutTheEvent) {
     EXPECT_EQ(scene->finished.load(), 0);
     frameAt(900.0f);
     EXPECT_EQ(scene->finished.load(), 1);
+}
+
+namespace {
+
+constexpr double kTurnUnit = 2 * gridref::kPi / 256;
+
+// A flight whose every part can show: the camera on curved tracks with several keys and a
+// changing roll, a texture and three tables whose entries differ by position.
+struct EsferaFlight : EsferaFrame {
+    std::vector<uint8_t> texture = gridref::unevenTable(5), overlay = gridref::unevenTable(6),
+                         shade = gridref::unevenTable(7);
+    void SetUp() override {
+        EsferaFrame::SetUp();
+        Esfera& s = *scene;
+        std::memcpy(s.bitmaps[0]->pixels, texture.data(), 65536);
+        std::memcpy(s.buffers[Esfera::kOverlayTable], overlay.data(), 65536);
+        std::memcpy(s.buffers[Esfera::kShadeTable], shade.data(), 65536);
+        for (Track** t : {&s.cameraPosition, &s.cameraTarget, &s.cameraRoll})
+            delete *t;
+        s.cameraPosition =
+            curvedTrack({{0, {-5, 2, -30}}, {40, {8, -6, -10}}, {80, {3, 9, 5}}, {200, {0, 0, 0}}});
+        s.cameraTarget = curvedTrack({{0, {10, 20, 60}}, {100, {-20, 5, 90}}, {200, {6, 0, 100}}});
+        s.cameraRoll = rollTrack({{0, 15.0f}, {60, -40.0f}, {200, 5.0f}});
+    }
+    Matrix34 cameraAt(int frame) const {
+        return cameraMatrixAt(frame, scene->cameraPosition, scene->cameraTarget,
+                              scene->cameraRoll, TrackMode::Repeat);
+    }
+    static bool sameMatrix(const Matrix34& a, const Matrix34& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+};
+
+} // namespace
+
+// Frame after frame, the tunnel's grid against the reference cast of each phase: the eye from
+// the angles the previous frame stored (x: sin a1 cos a2 x 1500, y: cos a3 x 1550; then
+// a1 = 8 t, a2 = 6 t, a3 = -10 t), always through the identity (Ma in phases 1 and 2, Mb in
+// phase 3) while the meshes are seen through the camera at trunc(t - 600) (Mb in phase 2, Ma
+// in phase 3); U0 = -5120 t until 650, then 1706.67 less every frame; the fog factor 0, then
+// (t - 600) x 0.0004, then 0.04 - 0.02 cos(phi) with phi growing by 7.2 degrees a frame. From
+// 600 the picture is the texture fogged through the shade table and lit by the 3D layer
+// through both tables; from 650 the palette is set every frame.
+TEST_F(EsferaFlight, TunnelCameraFogAndLightFollowThePhases) {
+    const uint8_t* palette = scene->palette;
+    double a1 = 0, a2 = 0, a3 = 0, phi = 0;
+    float u0 = 0;
+    for (float t : {10.0f, 600.0f, 620.5f, 660.0f, 661.7f, 700.0f}) {
+        gridref::CastInput in{};
+        in.eye = {float(std::sin(a1 * kTurnUnit) * std::cos(a2 * kTurnUnit) * 1500),
+                  float(std::cos(a3 * kTurnUnit) * 1550), 0};
+        a1 = 8.0 * t, a2 = 6.0 * t, a3 = -10.0 * t;
+        in.frame = identityMatrix();
+        in.radius = 2500;
+        if (t < 650) {
+            u0 = -5120.0f * t;
+            in.shadeFactor = t < 600 ? 0.0f : -float((t - 600) * 0.0004);
+        } else {
+            u0 = float(double(u0) - 1706.6666666666667);
+            in.shadeFactor = -float(0.04 - 0.02 * std::cos(phi * gridref::kPi / 180));
+            phi += 7.2;
+        }
+        in.u0 = u0;
+        std::memset(DisplayPalette, 0x5A, sizeof DisplayPalette);
+        frameAt(t);
+        EXPECT_EQ(gridref::compareCast(scene->grid, in, false, true), "") << "t " << t;
+        EXPECT_FLOAT_EQ(scene->a3, float(-10.0 * t)) << t;
+        EXPECT_FLOAT_EQ(scene->u0, u0) << t;
+        if (t < 600) continue;
+        const Matrix34 view = cameraAt(int(t - 600));
+        const Matrix34& seen = t < 650 ? scene->mb : scene->ma;
+        const Matrix34& cast = t < 650 ? scene->ma : scene->mb;
+        EXPECT_TRUE(sameMatrix(seen, view)) << t;
+        EXPECT_TRUE(sameMatrix(cast, identityMatrix())) << t;
+        EXPECT_EQ(renderList.camera, &seen.m[0][0]) << t;
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const size_t p = size_t(y * 320 + x);
+                const uint8_t level = gridref::levelAt(scene->grid, x, y);
+                const uint8_t fogged =
+                    shade[256 * level + gridref::texelAt(scene->grid, texture.data(), x, y)];
+                const uint8_t light = shade[256 * (255 - level) + scene->buffers[0][p]];
+                wrong += screen[p] != overlay[256 * light + fogged];
+            }
+        EXPECT_EQ(wrong, 0) << "t " << t;
+        if (t < 650) continue;
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(DisplayPalette[i], shown(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]))
+                << "t " << t << " colour " << i;
+    }
 }

@@ -1,4 +1,5 @@
 #include "effects/common/grid_mapper.h"
+#include "effects/grid_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -199,5 +200,103 @@ TEST(GridMapper, FastFillsMatchPlainTwins) {
         writeShadeLevels(g, fast.data());
         plain::writeShadeLevels(g2, twin.data());
         ASSERT_EQ(0, std::memcmp(fast.data(), twin.data(), fast.size())) << "levels " << trial;
+    }
+}
+
+namespace {
+
+// A frame that turns and moves: the translation column enters every ray direction.
+Matrix34 turnedFrame(float a, float b, float c, Vector3 move) {
+    Matrix34 m = eulerMatrix(a, b, c);
+    m.m[0][3] = move.x, m.m[1][3] = move.y, m.m[2][3] = move.z;
+    return m;
+}
+
+Matrix34 movedIdentity(Vector3 move) {
+    return turnedFrame(0, 0, 0, move);
+}
+
+} // namespace
+
+// Every node of both casts against the double-precision reference (each ray cast on its own):
+// the ray through the frame's rotation and translation, the nearer root, the misses, the
+// texture constants and the direction of each angle, the sphere's running offsets, and the
+// cylinder's shade clamp.
+TEST(GridMapper, CastsFollowTheirFormulasNodeByNode) {
+    struct Case {
+        const char* name;
+        bool sphere;
+        gridref::CastInput in;
+    };
+    const Case cases[] = {
+        {"cylinder, turned and moved frame", false,
+         {{300, -200, 50}, turnedFrame(0.3f, -0.5f, 1.1f, {40, -25, 7}), 2500, -5120.0f * 37,
+          1706.6666f * 37, -0.02f}},
+        {"cylinder, eye outside: misses keep the eye", false,
+         {{0, 3000, 100}, turnedFrame(1.2f, 0.2f, -0.4f, {-10, 30, 2}), 2500, 77, -91, 0.5f}},
+        {"cylinder, moved identity, shade clamped", false,
+         {{-400, 900, -30}, movedIdentity({30, -60, 5}), 2000, 0, 12345, -1.0f}},
+        {"sphere mapping 0", true,
+         {{100, 40, 0}, turnedFrame(0.7f, -0.3f, 0.5f, {12, -8, 20}), 900, 3, -2, 0, 0.7f, -1.3f,
+          0}},
+        {"sphere mapping 2", true,
+         {{-150, 220, 0}, turnedFrame(-0.6f, 0.9f, 0.25f, {-5, 15, -9}), 600, 1000, -5000, 0,
+          -2.5f, 11.0f, 2}},
+        {"sphere, eye outside", true,
+         {{0, 1000, 0}, turnedFrame(0.1f, 0.2f, 0.3f, {0, 0, 40}), 800, 0, 0, 0, 1.5f, 0.25f, 0}},
+    };
+    for (const Case& c : cases) {
+        MapGrid g;
+        for (GridNode& n : g.nodes)
+            n.shade = -1234.0f; // the sphere leaves the shade alone
+        const gridref::CastInput& in = c.in;
+        if (c.sphere)
+            castSphere(g, in.eye, in.frame, in.radius, in.u0, in.v0, in.du, in.dv, in.mapping);
+        else
+            castCylinder(g, in.eye, in.frame, in.radius, in.u0, in.v0, in.shadeFactor);
+        EXPECT_EQ(gridref::compareCast(g, in, c.sphere, !c.sphere), "") << c.name;
+        if (c.sphere) {
+            EXPECT_EQ(g.nodes[1000].shade, -1234.0f) << c.name;
+        }
+    }
+}
+
+// Every pixel of the three fills against the reference worked out pixel by pixel, on grids
+// whose nodes all differ (a cast through a turned frame, and values scattered over a wide
+// range, shades negative and beyond level 255 included), with a texture and a table that are
+// not symmetric.
+TEST(GridMapper, FillsFollowTheirFormulasPixelByPixel) {
+    const std::vector<uint8_t> texture = gridref::unevenTable(1), table = gridref::unevenTable(2);
+    std::mt19937 rng(35);
+    std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
+    for (int trial = 0; trial < 3; ++trial) {
+        MapGrid g;
+        castCylinder(g, {300, -200, 50}, turnedFrame(0.3f, -0.5f, 1.1f, {40, -25, 7}), 2500,
+                     -5120.0f * 37, 1706.6666f * 37, -0.02f);
+        if (trial > 0)
+            for (GridNode& n : g.nodes) {
+                const float reach = trial == 1 ? 3000.0f : 300000.0f;
+                n.u += reach * spread(rng);
+                n.v += reach * spread(rng);
+                n.shade = trial == 1 ? 8.0e6f + 8.0e6f * spread(rng) : 3.0e7f * spread(rng);
+            }
+        std::vector<uint8_t> texels(W * H), levels(W * H), shaded(W * H);
+        for (int i = 0; i < W * H; ++i)
+            shaded[size_t(i)] = uint8_t(i * 37 + i / 320);
+        const std::vector<uint8_t> before = shaded;
+        mapTexture(g, texture.data(), texels.data());
+        MapGrid g2 = g, g3 = g;
+        writeShadeLevels(g2, levels.data());
+        shadeWithTable(g3, table.data(), shaded.data());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t p = size_t(y * W + x);
+                const uint8_t level = gridref::levelAt(g, x, y);
+                ASSERT_EQ(texels[p], gridref::texelAt(g, texture.data(), x, y))
+                    << "texel " << x << "," << y << " trial " << trial;
+                ASSERT_EQ(levels[p], level) << "level " << x << "," << y << " trial " << trial;
+                ASSERT_EQ(shaded[p], table[256 * level + before[p]])
+                    << "shaded " << x << "," << y << " trial " << trial;
+            }
     }
 }

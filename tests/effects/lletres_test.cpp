@@ -1,17 +1,21 @@
+#include "assets/data_source.h"
 #include "assets/fatal_line.h"
 #include "assets/font.h"
 #include "assets/palette.h"
 #include "core/scene.h"
+#include "effects/grid_reference.h"
 #include "effects/lletres/lletres.h"
 #include "memory_pictures.h"
 #include "platform/ticks.h"
 #include "support/random_guard.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -400,4 +404,283 @@ TEST_F(LletresFixture, ThePulsePushesTheRopeBackInAFrameThatSteps) {
     const float g = 6.2831855f * 0.0027777778f;
     const Vector3 q = transformPoint(eulerMatrix(g, g, g), scene->rope[200].position);
     EXPECT_EQ(scene->points[200].z, q.z);
+}
+
+namespace {
+
+constexpr double kTurnUnit = 2 * gridref::kPi / 256;       // the layer values' angle unit
+constexpr double kDegree = 6.2831855 * 0.0027777778;        // degrees to radians
+constexpr double kRopeUnit = 4 * 0.012271546875;            // the rope angles' unit
+
+// The rotation Rz(c) Ry(b) Rx(a), worked out in double precision.
+Matrix34 euler(double a, double b, double c) {
+    const double sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b),
+                 sc = std::sin(c), cc = std::cos(c);
+    const double m[3][3] = {{cb * cc, sa * sb * cc - ca * sc, ca * sb * cc + sa * sc},
+                            {cb * sc, sa * sb * sc + ca * cc, ca * sb * sc - sa * cc},
+                            {-sb, sa * cb, ca * cb}};
+    Matrix34 out{};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            out.m[r][k] = float(m[r][k]);
+    return out;
+}
+
+// The fixture with textures and a blend table whose entries differ by position, thresholds
+// that keep nothing from level 1 on, and three fonts that differ in size and pattern.
+struct LletresLayers : LletresFixture {
+    std::vector<uint8_t> tex1 = gridref::unevenTable(8), tex2 = gridref::unevenTable(9),
+                         blend = gridref::unevenTable(10);
+    void SetUp() override {
+        LletresFixture::SetUp();
+        Lletres& s = *scene;
+        std::memcpy(s.bitmaps[0]->pixels, tex1.data(), 65536);
+        std::memcpy(s.bitmaps[1]->pixels, tex2.data(), 65536);
+        std::memcpy(s.buffers[Lletres::kBlendTable], blend.data(), 65536);
+        std::memset(s.bitmaps[2]->pixels, 0, kPixels);
+        const int sizes[3][2] = {{4, 6}, {5, 7}, {3, 5}};
+        for (int f = 0; f < 3; ++f) {
+            freeFont(s.fonts[f]);
+            auto* font = new BitmapFont;
+            font->glyphWidth = uint8_t(sizes[f][0]);
+            font->glyphHeight = uint8_t(sizes[f][1]);
+            const int cell = sizes[f][0] * sizes[f][1];
+            font->glyphs = newBlock(size_t(cell * kGlyphCount), 0);
+            for (int i = 0; i < cell * kGlyphCount; ++i)
+                font->glyphs[i] = uint8_t((i * (f + 2) + i / 7) % 3 != 0);
+            s.fonts[f] = font;
+        }
+    }
+    // The layer values frame `t0` leaves for the next frame.
+    static void layerValues(double t0, double& v1, double& u1, double& v2, double& u2, double& p,
+                            double& q, double& r) {
+        v1 = 2560 * t0, u1 = 3 * t0, v2 = 1280 * t0, u2 = 6 * t0, p = -t0, q = t0, r = -2 * t0;
+    }
+};
+
+// The share of pixels where two pictures differ.
+double differing(const uint8_t* a, const uint8_t* b) {
+    int n = 0;
+    for (int i = 0; i < kPixels; ++i)
+        n += a[i] != b[i];
+    return double(n) / kPixels;
+}
+
+} // namespace
+
+// The layer values each frame stores (V1 = 2560 t, U1 = 3 t, V2 = 1280 t, U2 = 6 t, p = -t,
+// q = t, r = -2 t) drive the next frame's two spheres: layer 1 from (450 sin p, 350 cos r, 0)
+// through Rz(r) Ry(q) Rx(p), radius 800, mapping 0; layer 2 from (350 sin q, 450 cos p, 0)
+// through Rz(q) Ry(p) Rx(r), radius 600, mapping 2; both with dU = 10 sin r and dV = sin q.
+// The grid keeps layer 2's cast; the pictures are layer 1 laid under layer 2 through the blend
+// table (row: layer 2, column: layer 1).
+TEST_F(LletresLayers, BackgroundSpheresFollowTheStoredLayerValues) {
+    scene->start();
+    const float times[] = {50.0f, 120.25f, 250.5f};
+    for (size_t n = 1; n < std::size(times); ++n) {
+        const float t0 = times[n - 1], t = times[n];
+        frameAt(t0);
+        double v1, u1, v2, u2, p, q, r;
+        layerValues(t0, v1, u1, v2, u2, p, q, r);
+        const struct {
+            const char* name;
+            float got;
+            double want;
+        } stored[] = {{"V1", scene->v1, v1}, {"U1", scene->u1, u1}, {"V2", scene->v2, v2},
+                      {"U2", scene->u2, u2}, {"p", scene->p, p},    {"q", scene->q, q},
+                      {"r", scene->r, r}};
+        for (const auto& s : stored)
+            EXPECT_FLOAT_EQ(s.got, float(s.want)) << s.name << " after " << t0;
+        const float du = float(10 * std::sin(r * kTurnUnit)), dv = float(std::sin(q * kTurnUnit));
+        gridref::CastInput one{{float(450 * std::sin(p * kTurnUnit)),
+                                float(350 * std::cos(r * kTurnUnit)), 0},
+                               euler(p * kDegree, q * kDegree, r * kDegree),
+                               800, float(u1), float(v1), 0, du, dv, 0};
+        gridref::CastInput two{{float(350 * std::sin(q * kTurnUnit)),
+                                float(450 * std::cos(p * kTurnUnit)), 0},
+                               euler(r * kDegree, p * kDegree, q * kDegree),
+                               600, float(u2), float(v2), 0, du, dv, 2};
+        frameAt(t);
+        EXPECT_EQ(gridref::compareCast(scene->grid, two, true, false), "") << "t " << t;
+        // The pictures, mapped from the casts the reference holds to be right.
+        MapGrid g;
+        std::vector<uint8_t> layer1(kPixels), layer2(kPixels), blended(kPixels);
+        castSphere(g, one.eye, one.frame, one.radius, one.u0, one.v0, du, dv, 0);
+        mapTexture(g, tex1.data(), layer1.data());
+        castSphere(g, two.eye, two.frame, two.radius, two.u0, two.v0, du, dv, 2);
+        mapTexture(g, tex2.data(), layer2.data());
+        for (int i = 0; i < kPixels; ++i)
+            blended[size_t(i)] = blend[256 * layer2[size_t(i)] + layer1[size_t(i)]];
+        EXPECT_LT(differing(scene->buffers[1], layer2.data()), 0.005) << "t " << t;
+        EXPECT_LT(differing(screen.data(), blended.data()), 0.005) << "t " << t;
+    }
+}
+
+// Each word is drawn three times, each with the jitter entry after the last: fonts 1, 4 and 3
+// in black, fonts 1 and 4 in grey, fonts 1 and 3 in white.
+TEST_F(LletresLayers, WordsTakeTheirFontsAndColoursLayerByLayer) {
+    scene->start();
+    frameAt(300.0f);
+    scene->syncFlagB = 1;
+    frameAt(301.0f);
+    scene->syncFlagB = 1;
+    std::vector<uint8_t> want(kPixels, 0), got(kPixels, 0);
+    const int32_t jitter = scene->jitterIndex;
+    seedRandom(4321);
+    std::memset(scene->buffers[0], 0, kPixels);
+    scene->drawWords();
+    std::memcpy(got.data(), scene->buffers[0], kPixels);
+    ASSERT_EQ(scene->wordCount, 2);
+
+    seedRandom(4321);
+    const BitmapFont *f1 = scene->fonts[0], *f4 = scene->fonts[1], *f3 = scene->fonts[2];
+    const int words[2][2] = {{185, 15}, {240, 46}};
+    const char* const texts[2] = {"Aldro", "go"};
+    int j = jitter;
+    const int jx[10] = {-1, -2, 1, 1, -1, 2, -1, 1, -1, 1};
+    const int jy[10] = {1, -2, 1, -2, -1, 2, -1, 2, 2, -2};
+    for (int w = 0; w < 2; ++w) {
+        const struct {
+            const BitmapFont *a, *b, *c;
+            uint8_t colour;
+        } layers[3] = {{f1, f4, f3, 1}, {f1, f4, nullptr, 2}, {f1, nullptr, f3, 3}};
+        for (const auto& l : layers) {
+            drawTextRandomFonts(l.a, l.b, l.c, nullptr, showRandom, want.data(),
+                                uint16_t(words[w][0] + jx[j]), uint16_t(words[w][1] + jy[j]),
+                                l.colour, true, "%s", texts[w]);
+            j = (j + 1) % 10;
+        }
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(scene->jitterIndex, j);
+}
+
+// With the links gone, only the five anchors move: each stands where its formula puts it from
+// the layer values p, q, r of the previous frame and the rope angles a and r2 (every angle w
+// taken as w x 4 x 0.012271546875 radians). A frame that steps then adds 5 to a, 4 to r2 and 1
+// to each turning angle. Of the projected points 1..398, segments run from every point i of
+// 2..397 to both its neighbours: so points 1 and 398 end lines, the end nodes start none.
+TEST_F(LletresLayers, RopeAnchorsStepsAndSegmentBounds) {
+    std::memset(scene->buffers[Lletres::kBlendTable], 40, 65536); // a plain background
+    scene->start();
+    frameAt(300.0f);
+    for (int i = 0; i < kRopeNodes; ++i) {
+        RopeNode& n = scene->rope[i];
+        n.linkCount = 0;
+        n.pending = 0;
+        n.velocity = {0, 0, 0};
+        n.position = {50, 30, 0};
+    }
+    scene->rope[1].position = {-150, -60, 20};
+    scene->rope[398].position = {120, -90, -40};
+    scene->ropeA = 17, scene->ropeR2 = -23;
+    const float e = scene->ropeE, d = scene->ropeD, c = scene->ropeC;
+    frameAt(301.0f);
+    const double p = -300 * kRopeUnit, q = 300 * kRopeUnit, r = -600 * kRopeUnit,
+                 a = 17 * kRopeUnit, r2 = -23 * kRopeUnit;
+    const struct {
+        int node;
+        double x, y, z;
+    } anchors[] = {
+        {200, 60 * std::cos(p), 30 * std::sin(p), 60 * std::sin(r2)},
+        {100, 60 * std::cos(p), 60 * std::sin(r2), -67 * std::sin(r)},
+        {300, 30 * std::cos(q), -60 * std::sin(p), 60 * std::cos(p)},
+        {240, 60 * std::cos(q), 60 * std::sin(p), -30 * std::sin(a)},
+        {340, 20 * std::cos(a), -60 * std::sin(r2), -60 * std::cos(q)},
+    };
+    for (const auto& an : anchors) {
+        const Vector3 got = scene->rope[an.node].position;
+        EXPECT_NEAR(got.x, an.x, 1e-3) << an.node;
+        EXPECT_NEAR(got.y, an.y, 1e-3) << an.node;
+        EXPECT_NEAR(got.z, an.z, 1e-3) << an.node;
+    }
+    EXPECT_EQ(scene->ropeA, 22.0f);
+    EXPECT_EQ(scene->ropeR2, -19.0f);
+    EXPECT_EQ(scene->ropeE, e + 1);
+    EXPECT_EQ(scene->ropeD, d + 1);
+    EXPECT_EQ(scene->ropeC, c + 1);
+
+    std::vector<uint8_t> want(kPixels, 40);
+    const RopePoint* pt = scene->points;
+    std::vector<std::pair<int, int>> segments = {{2, 1}, {397, 398}};
+    for (const auto& an : anchors)
+        for (int k : {an.node - 1, an.node + 1}) {
+            segments.push_back({an.node, k});
+            segments.push_back({k, an.node});
+        }
+    std::sort(segments.begin(), segments.end()); // the drawing order: i, then i - 1 before i + 1
+    for (auto [from, to] : segments)
+        drawRopeSegment(want.data(), pt[from], pt[to]);
+    EXPECT_EQ(screen, want);
+}
+
+// load on the forged data build: the words, their places and the jitter tables; black, grey and
+// white as the palette's colours nearest to (0, 0, 0), (32, 32, 32) and (63, 63, 63); the fonts
+// in the order "font1.gif", "font4.gif", "font3.gif"; the rope as a helix along x whose inner
+// nodes link to both neighbours and whose end nodes have no links.
+TEST(LletresLoad, LoadsItsConstantsColoursFontsAndRope) {
+    const std::filesystem::path data = dataBuildDir() / "velmora.dat";
+    if (!std::filesystem::exists(data)) GTEST_SKIP() << "no data build (" << data << ")";
+    RandomStateGuard random;
+    dataSource.open(data.c_str(), "", 1);
+    auto scene = std::make_unique<Lletres>();
+    scene->load();
+    const Lletres& s = *scene;
+    const char* const words[5] = {"Aldro", "go", "to my", "ray", "world"};
+    const int x[5] = {185, 240, 185, 195, 185}, y[5] = {15, 46, 81, 116, 151};
+    for (int w = 0; w < 5; ++w) {
+        EXPECT_STREQ(s.words[w], words[w]);
+        EXPECT_EQ(s.wordX[w], x[w]) << w;
+        EXPECT_EQ(s.wordY[w], y[w]) << w;
+    }
+    const int jx[10] = {-1, -2, 1, 1, -1, 2, -1, 1, -1, 1};
+    const int jy[10] = {1, -2, 1, -2, -1, 2, -1, 2, 2, -2};
+    for (int j = 0; j < 10; ++j) {
+        EXPECT_EQ(s.jitterX[j], jx[j]) << j;
+        EXPECT_EQ(s.jitterY[j], jy[j]) << j;
+    }
+    auto distance = [&s](int index, int grey) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int c = s.palette[3 * index + k] - grey;
+            d += c * c;
+        }
+        return d;
+    };
+    for (auto [colour, level] : {std::pair{s.black, 0}, {s.grey, 32}, {s.white, 63}}) {
+        int best = 1 << 30;
+        for (int i = 0; i < 256; ++i)
+            best = std::min(best, distance(i, level));
+        EXPECT_EQ(distance(colour, level), best) << "level " << level;
+    }
+    const char* const fontFiles[3] = {"font1.gif", "font4.gif", "font3.gif"};
+    for (int f = 0; f < 3; ++f) {
+        BitmapFont* want = loadFont(dataSource.pathFor(fontFiles[f]), dataSource.offsetOf(fontFiles[f]));
+        ASSERT_NE(s.fonts[f], nullptr);
+        EXPECT_EQ(s.fonts[f]->glyphWidth, want->glyphWidth) << fontFiles[f];
+        EXPECT_EQ(s.fonts[f]->glyphHeight, want->glyphHeight) << fontFiles[f];
+        EXPECT_EQ(std::memcmp(s.fonts[f]->glyphs, want->glyphs,
+                              size_t(want->glyphWidth) * want->glyphHeight * kGlyphCount),
+                  0)
+            << fontFiles[f];
+        freeFont(want);
+    }
+    for (int i = 0; i < kRopeNodes; ++i) {
+        const RopeNode& n = s.rope[i];
+        EXPECT_NEAR(n.position.x, i - 200, 1e-4) << i;
+        EXPECT_NEAR(n.position.y, 30 * std::sin(2 * i * 0.10472), 2e-3) << i;
+        EXPECT_NEAR(n.position.z, 30 * std::cos(2 * i * 0.10472), 2e-3) << i;
+        const bool end = i == 0 || i == kRopeNodes - 1;
+        ASSERT_EQ(n.linkCount, end ? 0 : 2) << i;
+        EXPECT_EQ(n.pending, end ? 0 : 1) << i;
+        if (end) continue;
+        EXPECT_EQ(n.links[0], &s.rope[i - 1]);
+        EXPECT_EQ(n.links[1], &s.rope[i + 1]);
+        EXPECT_FLOAT_EQ(n.linkVectors[1].x, 1.0f);
+    }
+    EXPECT_EQ(s.bitmaps[0]->width, 256);
+    EXPECT_EQ(s.bitmaps[1]->height, 256);
+    EXPECT_GE(s.bitmaps[2]->width, 320);
+    destroy(*scene);
+    dataSource.close();
 }

@@ -1,17 +1,23 @@
+#include "assets/data_source.h"
 #include "assets/files.h"
 #include "assets/palette.h"
 #include "core/random.h"
+#include "effects/grid_reference.h"
 #include "effects/spiral/spiral.h"
+#include "fixed_track.h"
+#include "scene3d/scene3d.h"
 #include "platform/ticks.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
 #include "support/random_guard.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -296,4 +302,255 @@ TEST_F(SpiralFrame, FadesToWhiteAndEndsAt3928) {
     EXPECT_EQ(scene->finished.load(), 0);
     frameAt(3928.0f);
     EXPECT_EQ(scene->finished.load(), 1);
+}
+
+namespace {
+
+// A path that curves through several keys, for the rings.
+Track* curvedPath() {
+    return curvedTrack({{0, {0, 0, 0}},
+                        {800, {300, -120, 900}},
+                        {1600, {-200, 250, 1700}},
+                        {2400, {150, 40, 2600}},
+                        {3200, {-80, -300, 3300}}});
+}
+
+// A small ring of two faces; the second torus differs in its vertices.
+void setTorus(MeshObject& m, float size) {
+    m.release();
+    m.vertexCount = 4;
+    m.vertices = new Vertex[4]{{size, 0, 0}, {0, 0, size}, {-size, 0.5f, 0}, {0, -0.5f, -size}};
+    m.faceCount = 2;
+    m.faces = new Face[2]{{0, 1, 3}, {0, 3, 1}}; // both windings: a culling word keeps one
+}
+
+Matrix34 turnedCamera() {
+    Matrix34 m = eulerMatrix(0.2f, -0.4f, 0.9f);
+    m.m[0][3] = 12, m.m[1][3] = -7, m.m[2][3] = 20000; // every ring ahead
+    return m;
+}
+
+// a · b in double precision.
+void product(const double a[3][4], const double b[3][4], double out[3][4]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            out[r][c] = c == 3 ? a[r][3] : 0.0;
+            for (int k = 0; k < 3; ++k)
+                out[r][c] += a[r][k] * b[k][c];
+        }
+}
+
+void toDouble(const Matrix34& m, double out[3][4]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[r][c] = m.m[r][c];
+}
+
+} // namespace
+
+// Each open window adds its torus through camera x frame x Rx(pi/2) x diag(sx, sy, sz), the
+// frame looking from the path at k + A to the path at k + A + 2 (k = trunc((t - T) / 2)) with
+// the window's roll, each face's colour from colourTable (step 4) and the window's attribute
+// word. The windows' table: start T, lead A, roll per clock unit, torus, sx = sy, sz and word.
+TEST_F(SpiralFrame, EachRingWindowPlacesItsTorusWithItsOwnValues) {
+    Spiral& s = *scene;
+    delete s.pathTrack;
+    s.pathTrack = curvedPath();
+    setTorus(s.torus01, 400);
+    setTorus(s.torus02, 250);
+    renderList.setFrustum(100, 1, 1.0e6f);
+    renderList.setYScale(1.312f);
+    s.camera = turnedCamera();
+    struct Window {
+        double start, ahead, roll;
+        int torus, scale; // scale 0: size alone; 1..3: s1..s3, sz = size x s
+        double size;
+        uint32_t word;
+    };
+    const Window windows[8] = {
+        {300, 500, 3, 1, 0, 0.04, 0x1300000},   {500, 700, 3, 1, 0, 0.06, 0x500000},
+        {700, 900, -3, 1, 0, 0.04, 0x1300000},  {1400, 1600, -2, 2, 1, 2, 0x500000},
+        {1500, 1700, 2, 2, 2, 2, 0x1300000},    {1900, 2100, -2, 2, 1, 3, 0x500000},
+        {2100, 2300, 2, 2, 2, 4, 0x500000},     {2300, 2500, -2, 2, 3, 5, 0x500000},
+    };
+    const double rad = gridref::kPi / 180;
+    for (float t : {400.0f, 1250.5f, 1450.0f, 2350.0f, 2999.0f}) {
+        const double sv[4] = {0, 0.018 * std::sin(t * rad) + 0.04,
+                              0.02 * std::sin((t - 400) * rad) + 0.04,
+                              0.02 * std::sin((t - 800) * rad) + 0.04};
+        renderList.beginFrame();
+        s.placeRings(t);
+        int record = 0, opened = 0;
+        for (const Window& w : windows) {
+            if (!(t > w.start && t < w.start + 1000)) continue;
+            ++opened;
+            const int k = int((t - w.start) * 0.5);
+            Matrix34 frame = lookAt(evalVector(s.pathTrack, k + int(w.ahead), TrackMode::Repeat),
+                                    evalVector(s.pathTrack, k + int(w.ahead) + 2, TrackMode::Repeat),
+                                    float(w.roll * t));
+            rigidInverse(frame);
+            const double sx = w.scale == 0 ? w.size : sv[w.scale];
+            const double sz = w.scale == 0 ? w.size : w.size * sv[w.scale];
+            const double turn[3][4] = {{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}};
+            const double scale[3][4] = {{sx, 0, 0, 0}, {0, sx, 0, 0}, {0, 0, sz, 0}};
+            double cam[3][4], fr[3][4], a[3][4], b[3][4], m[3][4];
+            toDouble(s.camera, cam);
+            toDouble(frame, fr);
+            product(cam, fr, a);
+            product(a, turn, b);
+            product(b, scale, m);
+            const MeshObject& torus = w.torus == 1 ? s.torus01 : s.torus02;
+            int stored = 0;
+            for (uint32_t f = 0; f < torus.faceCount; ++f) {
+                ASSERT_LT(record, renderList.faceCount()) << "t " << t << " window " << w.start;
+                const auto* rec = reinterpret_cast<const TriangleRecord*>(renderList.faces[record]);
+                const uint16_t corners[3] = {torus.faces[f].a, torus.faces[f].b, torus.faces[f].c};
+                bool same = true;
+                for (int v = 0; v < 3; ++v) {
+                    const Vertex p = torus.vertices[corners[v]];
+                    const double want[3] = {
+                        m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+                        (m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3]) * 1.312,
+                        m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+                    const float got[3] = {rec->v[v].x, rec->v[v].y, rec->v[v].z};
+                    for (int c = 0; c < 3; ++c)
+                        same = same && std::fabs(got[c] - want[c]) <= 0.02 + 1e-6 * std::fabs(want[c]);
+                }
+                if (!same) {
+                    // Only a culling word may leave a face out.
+                    EXPECT_NE(w.word & 0x3000000, 0u) << "t " << t << " window " << w.start
+                                                      << " face " << f << " record " << record;
+                    continue;
+                }
+                EXPECT_EQ(rec->attributes, w.word) << "t " << t << " window " << w.start;
+                EXPECT_EQ(rec->faceAttribute, reinterpret_cast<uintptr_t>(s.colourTable) + 4 * f);
+                ++record, ++stored;
+            }
+            EXPECT_GT(stored, 0) << "t " << t << " window " << w.start;
+        }
+        EXPECT_EQ(record, renderList.faceCount()) << "t " << t;
+        EXPECT_GT(opened, 0);
+    }
+}
+
+// The four looks of the trough, as the list receives them from a camera that sees all of it:
+// 0 every triangle of the 32 slots in order, flat (0xA00000); 1 the same blended (0xA10000);
+// 2 the first triangle of every slot, then the second, and so on (a stride of one slot),
+// blended, the stride back to 12 bytes after; 3 for each even slot its six triangles in colour
+// 128 through the mix table (0x500000), then the next slot's six from the start of
+// colourTable (0xA00000); -1 nothing. Colours run on along colourTable, 4 bytes a face.
+TEST_F(SpiralFrame, EachLookAddsItsTrianglesInItsOrderWithItsWordsAndColours) {
+    Spiral& s = *scene;
+    Matrix34 cam = identityMatrix();
+    cam.m[2][3] = 50; // the trough lies 50 to 178 ahead
+    const auto table = reinterpret_cast<uintptr_t>(s.colourTable);
+    struct Expected {
+        int slot, triangle;
+        uint32_t word;
+        uintptr_t colour;
+    };
+    for (int look : {-1, 0, 1, 2, 3}) {
+        std::vector<Expected> want;
+        if (look == 0 || look == 1)
+            for (int n = 0; n < 192; ++n)
+                want.push_back({n / 6, n % 6, look ? 0xA10000u : 0xA00000u, table + 4 * n});
+        if (look == 2)
+            for (int n = 0; n < 192; ++n)
+                want.push_back({n % 32, n / 32, 0xA10000u, table + 4 * n});
+        if (look == 3)
+            for (int m = 0; m < 16; ++m) {
+                for (int k = 0; k < 6; ++k)
+                    want.push_back({2 * m, k, 0x500000u, 128});
+                for (int k = 0; k < 6; ++k)
+                    want.push_back({2 * m + 1, k, 0xA00000u, table + 4 * k});
+            }
+        s.figureMode = look;
+        renderList.beginFrame();
+        renderList.setCamera(cam);
+        s.drawTrough();
+        EXPECT_EQ(renderList.vertexStride, 12) << look;
+        ASSERT_EQ(renderList.faceCount(), int(want.size())) << "look " << look;
+        for (size_t n = 0; n < want.size(); ++n) {
+            const auto* rec = reinterpret_cast<const TriangleRecord*>(renderList.faces[n]);
+            const Expected& e = want[n];
+            EXPECT_EQ(rec->attributes, e.word) << "look " << look << " face " << n;
+            EXPECT_EQ(rec->faceAttribute, e.colour) << "look " << look << " face " << n;
+            const float* corner = slot(e.slot) + 9 * e.triangle;
+            for (int v = 0; v < 3; ++v) {
+                ASSERT_FLOAT_EQ(rec->v[v].x, corner[3 * v]) << "look " << look << " face " << n;
+                ASSERT_FLOAT_EQ(rec->v[v].z, corner[3 * v + 2] + 50) << look << " face " << n;
+            }
+        }
+    }
+}
+
+// The white fade starts at 3800 with level 256 - 2 (t - 3800): black shows as
+// trunc(63 - 63 x level / 256); before 3800 the palette is left alone.
+TEST_F(SpiralFrame, WhiteFadeStartsAt3800) {
+    const struct {
+        float t;
+        uint32_t black; // DisplayPalette[0]
+    } cases[] = {{3500.0f, 0x123456}, {3799.5f, 0x123456}, {3800.0f, 0x000000},
+                 {3850.0f, 0x606060}, {3900.0f, 0xC4C4C4}, {3927.5f, 0xF8F8F8}};
+    for (const auto& c : cases) {
+        std::fill(std::begin(DisplayPalette), std::end(DisplayPalette), 0x123456u);
+        frameAt(c.t);
+        EXPECT_EQ(DisplayPalette[0], c.black) << c.t;
+        EXPECT_EQ(scene->finished.load(), 0) << c.t;
+    }
+}
+
+namespace {
+
+// Spiral loaded from the forged data build (skipped without it).
+struct SpiralLoaded : ::testing::Test {
+    std::unique_ptr<Spiral> scene = std::make_unique<Spiral>();
+    RandomStateGuard guard;
+
+    void SetUp() override {
+        const std::filesystem::path data = dataBuildDir() / "velmora.dat";
+        if (!std::filesystem::exists(data)) GTEST_SKIP() << "no data build (" << data << ")";
+        dataSource.open(data.c_str(), "", 1);
+        seedRandom(230);
+        scene->load();
+    }
+    void TearDown() override {
+        destroy(*scene);
+        dataSource.close();
+    }
+};
+
+} // namespace
+
+// load draws one number of the show's generator per colourTable entry and takes entry r mod 32
+// of the 32-step gradient from near white (60, 60, 63) to black over the palette; the sprites
+// take slots 4 to 7, size 94 and kind 2; "Terra" maps every face from slot 0, "Terra01" from 1.
+TEST_F(SpiralLoaded, LoadBuildsTheColourTableSpritesAndSetting) {
+    Spiral& s = *scene;
+    uint8_t* g = gradientIndices(0, 0, 0, 60, 60, 63, s.palette, 32);
+    // The gradient runs from the light end to the dark end.
+    const uint8_t* first = s.palette + 3 * g[0];
+    const uint8_t* last = s.palette + 3 * g[31];
+    EXPECT_GT(first[0] + first[1] + first[2], 150);
+    EXPECT_LT(last[0] + last[1] + last[2], 20);
+    seedRandom(230);
+    for (int n = 0; n < kColourEntries; ++n)
+        ASSERT_EQ(s.colourTable[n], g[showRandom() % 32]) << n;
+    freeBlock(g);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.sprites[i].desc.slot, 4 + i);
+        EXPECT_EQ(s.sprites[i].desc.size, 94.0f);
+        EXPECT_EQ(s.sprites[i].desc.kind, 2);
+        EXPECT_NE(s.sprites[i].track, nullptr);
+    }
+    for (auto [mesh, material] : {std::pair{&s.terra, 0u}, {&s.terra01, 1u}}) {
+        ASSERT_GT(mesh->faceCount, 0u);
+        for (uint32_t f = 0; f < mesh->faceCount; ++f) {
+            FaceMapping m;
+            std::memcpy(&m, mesh->faceData + 28 * f, 28);
+            ASSERT_EQ(m.material, material) << f;
+        }
+    }
+    EXPECT_GT(s.torus01.faceCount, 0u);
+    EXPECT_GT(s.torus02.faceCount, 0u);
 }

@@ -4,6 +4,7 @@
 
 #include "assets/palette.h"
 #include "effects/common/shade_table.h"
+#include "effects/grid_reference.h"
 #include "fixed_track.h"
 #include "memory_pictures.h"
 #include "render/render_list.h"
@@ -260,4 +261,180 @@ TEST(Tunnel3DShadeTable, RowsDimByTruncatedProducts) {
     EXPECT_EQ(table[256 * 1 + 1], 4);   // x = 0.99607843: (62.75, 31.87, 9.96) -> (62, 31, 9)
     EXPECT_EQ(table[256 * 0 + 1], 1);   // row 0 keeps the colour
     EXPECT_EQ(table[256 * 255 + 1], 0); // row 255 is black
+}
+
+namespace {
+
+constexpr double kTurnUnit = 2 * gridref::kPi / 256; // the eye's angles: 256 to a turn
+constexpr double kDegree = gridref::kPi / 180;
+
+// A flight whose every part can show: the camera on curved tracks with several keys and a
+// changing roll, a texture and a shade table whose entries differ by position, and a ball of
+// 125 loose vertices (no faces, so a push moves its own node only) on a curved path that ends
+// at frame 20, turned and scaled unevenly.
+struct Tunnel3DFlight : ::testing::Test {
+    std::unique_ptr<Tunnel3D> scene = std::make_unique<Tunnel3D>();
+    std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0xEE);
+    std::vector<uint8_t> texture = gridref::unevenTable(3), shade = gridref::unevenTable(4);
+    std::vector<Vertex> rest;
+    uint8_t* savedScreen = ScreenBuffer8;
+    float savedClock = ShowClock;
+
+    void SetUp() override {
+        ScreenBuffer8 = screen.data();
+        createRenderList(1 << 16, 256, 256);
+        renderList.setFrustum(512, 1, 65536);
+        renderList.setYScale(1.312f);
+        Tunnel3D& s = *scene;
+        s.buffers[0] = newBlock(64000, 0);
+        s.buffers[Tunnel3D::kShadeTable] = newBlock(65536, 0);
+        std::memcpy(s.buffers[Tunnel3D::kShadeTable], shade.data(), 65536);
+        s.bitmaps[0] = newBitMap(256, 256, 0);
+        std::memcpy(s.bitmaps[0]->pixels, texture.data(), 65536);
+        s.bitmaps[1] = newBitMap(256, 256, 200);
+        s.cameraPosition = curvedTrack({{0, {100, -200, -50}},
+                                        {30, {400, 100, 300}},
+                                        {60, {-300, 250, 900}},
+                                        {90, {0, 0, 1500}}});
+        s.cameraTarget = curvedTrack(
+            {{0, {150, -100, -2000}}, {45, {-500, 300, 4000}}, {90, {200, 0, 6000}}});
+        s.cameraRoll = rollTrack({{0, 10.0f}, {50, -35.0f}, {90, 20.0f}});
+        for (int i = 0; i < 125; ++i)
+            rest.push_back({float(10 + i % 17), float(-20 + i % 11), float(5 + i % 13)});
+        setBall(s, rest, {});
+        s.ball.positionTrack =
+            curvedTrack({{0, {3, 4, 400}}, {10, {60, -30, 500}}, {20, {-40, 20, 650}}});
+        s.ball.rotationTrack = turnTrack(0.8f, {0.6f, 0.0f, 0.8f});
+        s.ball.scaleTrack = fixedTrack({1.5f, 0.8f, 1.2f});
+        s.target.initTarget(320, 200, 160, 100, 320, 200, 1, 65536, s.buffers[0]);
+        s.target.setTexture(0, s.bitmaps[1]->pixels, 256, 256, 264);
+        s.target.bindTarget();
+    }
+    void TearDown() override {
+        destroy(*scene);
+        destroyRenderList();
+        ScreenBuffer8 = savedScreen;
+        ShowClock = savedClock;
+    }
+    void frameAt(float t) {
+        ShowClock = t;
+        scene->drawFrame();
+    }
+    // The push factor of node i: sin or cos of (i + angle) degrees, times 0.5, plus 1.5.
+    static Vector3 pushed(Vertex v, int i, double a, double b, double c) {
+        return {float((std::sin((i + a) * kDegree) * 0.5 + 1.5) * v.x),
+                float((std::cos((i + b) * kDegree) * 0.5 + 1.5) * v.y),
+                float((std::sin((i + c) * kDegree) * 0.5 + 1.5) * v.z)};
+    }
+};
+
+} // namespace
+
+// Frame after frame, the tunnel's grid against the reference cast of what each phase asks:
+// below 200 the eye swings by the angles the previous frame stored (x: sin A cos B x 1500,
+// y: cos C x 1550) through the camera held at track frame 0 with the shade factor falling
+// with t; from 200 the eye drifts in x and y towards the track's start; from 250 the eye and
+// the camera follow the tracks at trunc(t - 250) with factor -0.008. The texture runs with
+// U0 = -1706.6666 t and V0 = +1706.6666 t; the picture is the texture mapped and shaded
+// through the shade table.
+TEST_F(Tunnel3DFlight, TunnelFollowsThePhasesEyeCameraAndOffsets) {
+    double a = 0, b = 0, c = 0; // the angles stored by the previous frame
+    Vector3 swing = {0, 0, 0};
+    for (float t : {120.0f, 130.5f, 199.0f, 210.0f, 240.0f, 260.0f, 275.5f}) {
+        gridref::CastInput in{};
+        in.radius = 2500;
+        in.u0 = -1706.6666f * t;
+        in.v0 = 1706.6666f * t;
+        if (t < 200) {
+            swing = {float(std::sin(a * kTurnUnit) * std::cos(b * kTurnUnit) * 1500),
+                     float(std::cos(c * kTurnUnit) * 1550), 0};
+            a = 2.6666667 * t, b = 2 * t, c = -3.3333333 * t;
+            in.eye = swing;
+            in.shadeFactor = -float(0.04 - t * 0.005 * 0.04 + 0.008);
+        } else {
+            in.shadeFactor = -0.008f;
+        }
+        if (t < 250) {
+            in.frame = cameraMatrixAt(0, scene->cameraPosition, scene->cameraTarget,
+                                      scene->cameraRoll, TrackMode::Repeat);
+        } else {
+            const int g = int(t - 250);
+            in.frame = cameraMatrixAt(g, scene->cameraPosition, scene->cameraTarget,
+                                      scene->cameraRoll, TrackMode::Repeat);
+            in.eye = evalVector(scene->cameraPosition, g, TrackMode::Repeat);
+        }
+        if (t >= 200 && t < 250) {
+            const double h = (t - 200) * 0.02;
+            const Vector3 start = evalVector(scene->cameraPosition, 0, TrackMode::Repeat);
+            in.eye = {float((1 - h) * swing.x + h * start.x), float((1 - h) * swing.y + h * start.y),
+                      0};
+        }
+        frameAt(t);
+        EXPECT_EQ(gridref::compareCast(scene->grid, in, false, true), "") << "t " << t;
+        EXPECT_FLOAT_EQ(scene->texV, 1706.6666f * t) << t;
+        if (t >= 250) continue; // the ball lies over the tunnel from 250
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint8_t texel = gridref::texelAt(scene->grid, texture.data(), x, y);
+                const uint8_t level = gridref::levelAt(scene->grid, x, y);
+                wrong += screen[size_t(y * 320 + x)] != shade[256 * level + texel];
+            }
+        EXPECT_EQ(wrong, 0) << "t " << t;
+    }
+}
+
+// The pushes start at vertex 80 and take every 20th (80, 100, 120 of 125), each from the rest
+// vertex by the angles the previous frame stored: at the first ball frame those of the last
+// tunnel frame (A = 2.6666667 t, B = 2 t, C = -3.3333333 t), then A = 8 t, B = 6 t, C = 4 t.
+// Positions are never reset: a second push adds to the first.
+TEST_F(Tunnel3DFlight, PushesStartAt80EveryTwentiethByTheLastStoredAngles) {
+    frameAt(199.0f);
+    frameAt(250.0f);
+    std::vector<Vector3> first(125);
+    for (int i = 0; i < 125; ++i) {
+        const bool isPushed = i >= 80 && (i - 80) % 20 == 0;
+        first[size_t(i)] =
+            isPushed ? pushed(rest[size_t(i)], i, 2.6666667 * 199, 2.0 * 199, -3.3333333 * 199)
+                     : rest[size_t(i)];
+        const Vector3 got = scene->nodes[i].position;
+        EXPECT_NEAR(got.x, first[size_t(i)].x, 1e-3f) << i;
+        EXPECT_NEAR(got.y, first[size_t(i)].y, 1e-3f) << i;
+        EXPECT_NEAR(got.z, first[size_t(i)].z, 1e-3f) << i;
+    }
+    frameAt(251.0f);
+    for (int i : {80, 100, 120}) {
+        const Vector3 second = pushed(rest[size_t(i)], i, 8.0 * 250, 6.0 * 250, 4.0 * 250);
+        const Vector3 want = first[size_t(i)] + (second - rest[size_t(i)]);
+        const Vector3 got = scene->nodes[i].position;
+        EXPECT_NEAR(got.x, want.x, 1e-3f) << i;
+        EXPECT_NEAR(got.y, want.y, 1e-3f) << i;
+        EXPECT_NEAR(got.z, want.z, 1e-3f) << i;
+    }
+    EXPECT_EQ(scene->nodes[79].position.x, rest[79].x);
+    EXPECT_EQ(scene->nodes[121].position.z, rest[121].z);
+}
+
+// The ball is seen through the camera at trunc(t - 250) times its object matrix, whose tracks
+// are held past their last key (frame 20): at g = 33 a repeated path would stand elsewhere.
+TEST_F(Tunnel3DFlight, BallIsSeenThroughTheCameraTimesItsHeldObjectMatrix) {
+    frameAt(283.0f);
+    const int g = 33;
+    const MeshObject& ball = scene->ball;
+    const Matrix34 object =
+        objectMatrixAt(g, ball.positionTrack, ball.rotationTrack, ball.scaleTrack, TrackMode::Hold);
+    const Matrix34 repeated = objectMatrixAt(g, ball.positionTrack, ball.rotationTrack,
+                                             ball.scaleTrack, TrackMode::Repeat);
+    ASSERT_GT(std::fabs(object.m[2][3] - repeated.m[2][3]), 10.0f) << "the fixture shows Hold";
+    const Matrix34 cam = cameraMatrixAt(g, scene->cameraPosition, scene->cameraTarget,
+                                        scene->cameraRoll, TrackMode::Repeat);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double want = c == 3 ? cam.m[r][3] : 0.0;
+            for (int k = 0; k < 3; ++k)
+                want += double(cam.m[r][k]) * object.m[k][c];
+            EXPECT_NEAR(scene->viewMatrix.m[r][c], want, 1e-3 * (1 + std::fabs(want)))
+                << r << "," << c;
+            EXPECT_NEAR(scene->objectMatrix.m[r][c], object.m[r][c], 1e-4 * (1 + std::fabs(want)));
+        }
 }

@@ -2,6 +2,8 @@
 
 #include "assets/files.h"
 #include "core/scene.h"
+#include "effects/common/model_textures.h"
+#include "effects/memory_pictures.h"
 #include "render/raster.h"
 #include "render/render_target.h"
 
@@ -70,6 +72,7 @@ struct TunnelMoFrame : ::testing::Test {
     void SetUp() override {
         createRenderList(1 << 16, 64, 64);
         renderList.setFrustum(450, 1, 2000);
+        renderList.setYScale(1.312f);
         scene->camera = identityMatrix();
         MeshObject& w = scene->water;
         w.vertexCount = 3;
@@ -130,10 +133,9 @@ TEST_F(TunnelMoFrame, DepthPhaseLaysTheWaterOverThroughTheMixTable) {
     const RasterState savedRaster = rasterState; // the target and table bound below
     ScreenBuffer8 = screen.data();
     TunnelMo& s = *scene;
-    s.buffers[0] = static_cast<uint8_t*>(allocBlock(1, 64000));
-    s.target.initTarget(s.scaleX, s.scaleY, 160, 100, 320, 200, s.nearPlane, s.farPlane,
-                        s.buffers[0]);
-    s.target.allocDepth(64000);
+    s.buffers[0] = newBlock(64000, 0); // cleared: fresh memory may hold anything, 99 too
+    // The scene's own view: the list's frustum and y scale too, whatever an earlier test left.
+    initModelView(s.target, {s.focal, s.nearPlane, s.farPlane, s.scaleX, s.scaleY}, s.buffers[0]);
     s.target.setTexture(0, texture.data(), 256, 256, 264);
     bindBlendTable(table.data());
     s.target.bindTarget();
@@ -165,6 +167,12 @@ TEST_F(TunnelMoFrame, DepthPhaseLaysTheWaterOverThroughTheMixTable) {
     s.drawFrame();
     EXPECT_EQ(s.target.depth[0], 7.0f);
     EXPECT_EQ(std::count(screen.begin(), screen.end(), uint8_t(99)), 0);
+
+    // The water is not culled: a triangle turned away from the camera is laid over as well.
+    setTriangles(s.water, {{-6, 8, 50}, {-4, 14, 50}, {-2, 8, 50}});
+    ShowClock = 800;
+    s.drawFrame();
+    EXPECT_GT(std::count(screen.begin(), screen.end(), uint8_t(99)), 20);
 
     destroy(s);
     rasterState = savedRaster;

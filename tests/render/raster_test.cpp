@@ -183,22 +183,30 @@ TEST_F(Raster, TrianglesSharingAnEdgeWriteEachPixelOnce) {
 // A span of exactly 16 pixels is one last run whose step comes from recip[15] = 65535 / 15:
 // u goes 0..30 in 15 steps of ceil(30 x 4369) = 131070, just under 2.0, so pixel k reads
 // texel 2k - 1. A span of 17 pixels is one full run (step 32 x 4096 = 131072, pixel k reads 2k)
-// and a last run of one pixel at u = 32.
+// and a last run of one pixel at u = 32. The mapper of runs of 8 has the same boundary at 8 and
+// 9 pixels: 8 is one last run stepped by ceil(14 x 65535 / 7) = 131070, 9 one full run of
+// exact steps (16 x 8192) and a last pixel.
 TEST_F(Raster, PerspectiveLastRunUsesTheReciprocalTable) {
     struct Case {
+        const char* name;
+        Rasterizer draw;
         float size;
         std::vector<int> row0;
     } cases[] = {
-        {16, {0, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29}},
-        {17, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32}},
+        {"mapPerspective16", mapPerspective16, 16,
+         {0, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29}},
+        {"mapPerspective16", mapPerspective16, 17,
+         {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32}},
+        {"mapPerspective8", mapPerspective8, 8, {0, 1, 3, 5, 7, 9, 11, 13}},
+        {"mapPerspective8", mapPerspective8, 9, {0, 2, 4, 6, 8, 10, 12, 14, 16}},
     };
     for (const Case& k : cases) {
         bind(64, 32);
         columnTexture(); // texel (u, v) = u
         const ScreenVertex a{0, 0, 1, 0, 0}, b{k.size, 0, 1, 2 * k.size, 0}, c{0, k.size, 1, 0, 0};
-        mapPerspective16(a, b, c);
+        k.draw(a, b, c);
         std::vector<int> row0(colour.begin(), colour.begin() + int(k.size));
-        EXPECT_EQ(row0, k.row0) << k.size;
+        EXPECT_EQ(row0, k.row0) << k.name << " " << k.size;
     }
 }
 

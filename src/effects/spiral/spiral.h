@@ -85,6 +85,8 @@ class Spiral : public Scene {
     int placeRings(float t);
     void draw3D(float t);
     void runTransition(uint8_t* source);
+    // The trough of the current figure mode added to the list (the list's camera as set).
+    void drawTrough();
 
     static constexpr int kMixTable = 5, kOverlayTable = 6;
     static constexpr int kTunnel = 1, kEcho = 3, kTurned = 4;
@@ -123,6 +125,5 @@ class Spiral : public Scene {
 
   private:
     void loadPictures();
-    void drawTrough();
     void drawSprites(float t);
 };
