@@ -2,6 +2,7 @@
 
 #include "platform/display_backend.h"
 #include "platform/ticks.h"
+#include "platform/timing_log.h"
 #include "platform/video_recorder.h"
 
 #include <cerrno>
@@ -117,6 +118,7 @@ void presentFrame(const uint32_t* frame) {
         shown = painted.data();
     }
     backend->show(shown);
+    logPresented();
     backend->afterPresent();
 }
 
@@ -131,6 +133,8 @@ void addViewerKeys(const ViewerKeys& keys) {
     viewerKeys.jump += keys.jump;
     viewerKeys.overlay += keys.overlay;
     viewerKeys.help += keys.help;
+    viewerKeys.volume += keys.volume;
+    viewerKeys.mute += keys.mute;
 }
 
 void setFramePainter(FramePainter p) {

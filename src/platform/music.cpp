@@ -3,7 +3,9 @@
 #include "platform/module_file.h"
 #include "platform/module_renderer.h"
 #include "platform/ticks.h"
+#include "platform/timing_log.h"
 #include "platform/video_recorder.h"
+#include "platform/volume.h"
 #include "platform/wav_writer.h"
 
 #include <SDL.h>
@@ -21,7 +23,9 @@
 // Three ways to play, one renderer:
 // - an audio device: the player thread keeps SDL's queue filled and releases each sync event
 //   when the output has played its frame (the queue, SDL's device buffer and the configured
-//   latency still lie ahead of the last rendered frame);
+//   latency still lie ahead of the last rendered frame). If the device goes away (its sound
+//   server ended), the thread says so once and plays on as without a device, from the frame
+//   being heard then;
 // - no device, or --mute: the player thread renders at real time and discards (or only
 //   captures) the sound, so the events keep coming at the times of their rows;
 // - virtual time (headless): nothing runs in the background; each advance of virtual time
@@ -31,7 +35,7 @@
 namespace {
 
 constexpr uint32_t kDeviceBufferFrames = 512; // SDL's callback size: 11.6 ms
-constexpr uint32_t kQueueFrames = 2048;       // kept queued ahead of the device: 46 ms
+constexpr uint32_t kQueueFrames = 4096;       // kept queued ahead of the device: 93 ms
 constexpr size_t kBlockFrames = 512;          // rendered per step of the player thread
 
 MusicConfig config;
@@ -53,6 +57,8 @@ bool followingVirtualTime = false;
 bool paused = false;
 std::atomic<int32_t> heardOrder{-1}, heardRow{-1}; // for the viewer's overlay
 bool recordingSound = false; // a --record video takes the sound from musicPlay on
+std::atomic<int> volumePercent{100}; // the viewer's level, applied to what the device plays
+std::atomic<bool> deviceLost{false}; // the device stopped by itself: play on the clock
 
 // Stops the thread even when the process ends without musicStop.
 struct PlayerThread {
@@ -113,8 +119,10 @@ void notePosition() {
 
 void releaseSyncs(uint64_t heardFrame) {
     QueuedSync event{};
-    while (module->takeSync(heardFrame, event))
+    while (module->takeSync(heardFrame, event)) {
+        logSyncReleased(event.number, event.frame);
         if (syncCallback) syncCallback(event.number);
+    }
     if (heardFrame >= module->endFrame()) playedThrough.store(true, std::memory_order_relaxed);
 }
 
@@ -136,15 +144,42 @@ void playUpTo(uint64_t due) {
     releaseSyncs(due);
 }
 
+void playToClock(uint64_t origin);
+
+// SDL stops a device whose output went away; what it had queued is never played.
+bool deviceGone() {
+    return SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
+
 void playToDevice() {
+    // Like SDL's own audio thread: it must come back within the queue's time, whatever else
+    // runs. Where raising it is not allowed, it stays as it was.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     const uint64_t ahead = deviceFrames + framesOf(uint64_t(std::max(config.latencyMs, 0)));
+    float gain = volumeGain(volumePercent.load(std::memory_order_relaxed));
+    bool started = false; // the queue ran dry before the first block: not an underrun
     while (player.running.load(std::memory_order_relaxed)) {
         uint32_t queued = SDL_GetQueuedAudioSize(device) / 4;
+        if (deviceGone()) {
+            deviceLost.store(true);
+            logOutputLost();
+            std::fprintf(stderr, "velmora: the sound device is gone; the show goes on muted on "
+                                 "the real clock\n");
+            const uint64_t pending = queued + ahead;
+            const uint64_t position = module->position();
+            playToClock(position > pending ? position - pending : 0);
+            return;
+        }
+        if (queued == 0 && started) logUnderrun();
         while (queued < kQueueFrames) {
             module->render(block.data(), kBlockFrames);
-            capture(kBlockFrames);
+            capture(kBlockFrames); // the soundtrack itself, whatever the volume
+            const float target = volumeGain(volumePercent.load(std::memory_order_relaxed));
+            scaleBlock(block.data(), kBlockFrames, gain, target);
+            gain = target;
             SDL_QueueAudio(device, block.data(), uint32_t(kBlockFrames * 4));
             queued += kBlockFrames;
+            started = true;
         }
         notePosition();
         uint64_t pending = queued + ahead;
@@ -153,10 +188,10 @@ void playToDevice() {
     }
 }
 
-void playToClock() {
+// `origin` is the frame heard now; the rows up to the last rendered one are not rendered again.
+void playToClock(uint64_t origin) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const uint64_t origin = module->position(); // a pause or a seek starts the thread again
     while (player.running.load(std::memory_order_relaxed)) {
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
         uint64_t due = origin + uint64_t(elapsed.count()) * kMusicRate / 1000000;
@@ -192,11 +227,12 @@ void openDevice() {
 
 void startPlayer() {
     player.running.store(true);
-    if (device) {
+    if (device && !deviceLost.load()) {
         SDL_PauseAudioDevice(device, 0);
         player.thread = std::thread(playToDevice);
     } else {
-        player.thread = std::thread(playToClock);
+        // A pause or a seek starts the thread again: on from the last rendered frame.
+        player.thread = std::thread(playToClock, module->position());
     }
 }
 
@@ -209,6 +245,7 @@ void configureMusic(const MusicConfig& c) {
 void musicStartup() {
     block.assign(2 * kBlockFrames, 0);
     captureFailure.store(0);
+    deviceLost.store(false);
     // Headless opens no device; a muted show needs none.
     if (virtualTimeActive() || config.mute) return;
     openDevice();
@@ -249,6 +286,7 @@ void musicPlay(void (*callback)(uint32_t)) {
     playedThrough.store(false, std::memory_order_relaxed);
     recordingSound = config.record;
     if (recordingSound) recordSoundStarts();
+    logMusicStart(module->position());
     if (virtualTimeActive()) {
         virtualStart = tickCount();
         setVirtualTimeListener(followVirtualTime);
@@ -276,6 +314,7 @@ bool musicSeek(int order, uint64_t frame, uint32_t songMs) {
     if (!followingVirtualTime) player.stop();
     if (device) SDL_ClearQueuedAudio(device);
     const bool found = module->seek(order, frame);
+    if (playing) logMusicStart(module->position());
     virtualBaseMs = songMs;
     if (followingVirtualTime) {
         virtualStart = tickCount();
@@ -284,6 +323,10 @@ bool musicSeek(int order, uint64_t frame, uint32_t songMs) {
         startPlayer();
     }
     return found;
+}
+
+void musicSetVolume(int percent) {
+    volumePercent.store(percent, std::memory_order_relaxed);
 }
 
 void musicPosition(int32_t& order, int32_t& row) {

@@ -124,6 +124,8 @@ const std::vector<OptionSpec>& table() {
         {"--audio-latency", "MS",
          "delay the music's cues by the sound output's latency (default 30)",
          [](Options& o, const char* v) { return parseInt(v, 0, 1000, o.audioLatencyMs); }},
+        {"--volume", "N", "the music's volume at start, 0 to 100 (default 100)",
+         [](Options& o, const char* v) { return parseInt(v, 0, 100, o.volume); }},
         {"--help", nullptr, "show this text", nullptr},
         {"--version", nullptr, "show the version", nullptr},
     };
