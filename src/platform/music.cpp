@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +34,7 @@
 // The player thread takes no lock the main thread waits on: the main thread only starts it and
 // joins it.
 namespace {
-
-constexpr uint32_t kDeviceBufferFrames = 512; // SDL's callback size: 11.6 ms
+constexpr uint32_t kDeviceBufferFrames = 2048; // SDL's callback size: 46 ms
 constexpr uint32_t kQueueFrames = 4096;       // kept queued ahead of the device: 93 ms
 constexpr size_t kBlockFrames = 512;          // rendered per step of the player thread
 
@@ -151,23 +151,48 @@ bool deviceGone() {
     return SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
 }
 
+// Where the output is: SDL takes the queued sound in whole device buffers, so the frames it
+// has taken move in steps of one buffer. Right after a step the buffer just taken starts to play
+// once the one before it has (the device buffer, then the set latency); from there the frame
+// heard moves on at real time until the next step, never further than that buffer.
+class HeardFrame {
+  public:
+    explicit HeardFrame(uint64_t behindFrames) : behind(behindFrames) {}
+    // 0 while the first frame is still ahead.
+    uint64_t at(uint64_t taken) {
+        const auto now = std::chrono::steady_clock::now();
+        if (taken != lastTaken) {
+            lastTaken = taken;
+            stepTime = now;
+        }
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - stepTime);
+        const uint64_t moved =
+            std::min<uint64_t>(uint64_t(since.count()) * kMusicRate / 1000000, deviceFrames);
+        return taken + moved > behind ? taken + moved - behind : 0;
+    }
+
+  private:
+    uint64_t behind; // the device buffer and the set latency
+    uint64_t lastTaken = UINT64_MAX;
+    std::chrono::steady_clock::time_point stepTime{};
+};
+
 void playToDevice() {
     // Like SDL's own audio thread: it must come back within the queue's time, whatever else
     // runs. Where raising it is not allowed, it stays as it was.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
-    const uint64_t ahead = deviceFrames + framesOf(uint64_t(std::max(config.latencyMs, 0)));
+    HeardFrame heard(deviceFrames + framesOf(uint64_t(std::max(config.latencyMs, 0))));
     float gain = volumeGain(volumePercent.load(std::memory_order_relaxed));
     bool started = false; // the queue ran dry before the first block: not an underrun
     while (player.running.load(std::memory_order_relaxed)) {
         uint32_t queued = SDL_GetQueuedAudioSize(device) / 4;
+        const uint64_t taken = module->position() - std::min<uint64_t>(queued, module->position());
         if (deviceGone()) {
             deviceLost.store(true);
             logOutputLost();
             std::fprintf(stderr, "velmora: the sound device is gone; the show goes on muted on "
                                  "the real clock\n");
-            const uint64_t pending = queued + ahead;
-            const uint64_t position = module->position();
-            playToClock(position > pending ? position - pending : 0);
+            playToClock(heard.at(taken));
             return;
         }
         if (queued == 0 && started) logUnderrun();
@@ -182,8 +207,7 @@ void playToDevice() {
             started = true;
         }
         notePosition();
-        uint64_t pending = queued + ahead;
-        if (module->position() > pending) releaseSyncs(module->position() - pending);
+        if (const uint64_t frame = heard.at(taken); frame > 0) releaseSyncs(frame);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -225,14 +249,25 @@ void openDevice() {
     }
 }
 
+// The player thread has a name of its own, for a look with top -H and for the tests.
+void nameThread() {
+    pthread_setname_np(pthread_self(), "velmora-music");
+}
+
 void startPlayer() {
     player.running.store(true);
     if (device && !deviceLost.load()) {
         SDL_PauseAudioDevice(device, 0);
-        player.thread = std::thread(playToDevice);
+        player.thread = std::thread([] {
+            nameThread();
+            playToDevice();
+        });
     } else {
         // A pause or a seek starts the thread again: on from the last rendered frame.
-        player.thread = std::thread(playToClock, module->position());
+        player.thread = std::thread([origin = module->position()] {
+            nameThread();
+            playToClock(origin);
+        });
     }
 }
 

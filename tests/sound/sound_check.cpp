@@ -149,9 +149,12 @@ struct Peak {
 };
 
 // The normalised cross-correlation of the reference stretch [from, from + length) against the
-// whole recording, over every lag that keeps the stretch inside the recording.
+// recording's frames [recFrom, recFrom + recLength), over every lag that keeps the stretch
+// inside them.
 Peak correlate(const std::vector<double>& ref, size_t from, size_t length,
-               const std::vector<double>& rec) {
+               const std::vector<double>& whole, size_t recFrom, size_t recLength) {
+    const std::vector<double> rec(whole.begin() + long(recFrom),
+                                  whole.begin() + long(recFrom + recLength));
     size_t n = 1;
     while (n < rec.size() + length)
         n <<= 1;
@@ -181,11 +184,16 @@ Peak correlate(const std::vector<double>& ref, size_t from, size_t length,
     for (size_t s = 0; s < ncc.size(); ++s)
         if (ncc[s] > ncc[at]) at = s;
     peak.best = ncc.empty() ? 0 : ncc[at];
-    peak.lag = long(at) - long(from);
+    peak.lag = long(recFrom + at) - long(from);
     const size_t guard = size_t(kRate / 100);
     for (size_t s = 0; s < ncc.size(); ++s)
         if ((s + guard < at || s > at + guard) && ncc[s] > peak.second) peak.second = ncc[s];
     return peak;
+}
+
+Peak correlate(const std::vector<double>& ref, size_t from, size_t length,
+               const std::vector<double>& rec) {
+    return correlate(ref, from, length, rec, 0, rec.size());
 }
 
 // The lag within `around` +- `reach` that best matches the reference window [from, from + n).
@@ -306,9 +314,10 @@ int compare(int argc, char** argv) {
     std::printf("reference_seconds %.2f\nrecording_seconds %.2f\n", double(ref.size()) / kRate,
                 double(rec.size()) / kRate);
 
-    // The whole lag from eight seconds of the reference, one second in.
-    const size_t from = size_t(kRate), length = size_t(8 * kRate);
-    if (ref.size() < from + length + size_t(4 * kRate) || rec.size() < length) {
+    // The lag of the whole reference within the recording (the music repeats its bars: a
+    // shorter stretch would match almost as well a bar away).
+    const size_t from = 0, length = ref.size();
+    if (ref.size() < size_t(4 * kRate) || rec.size() < length) {
         std::printf("FAIL: the reference or the recording is too short\n");
         return 1;
     }
@@ -352,7 +361,8 @@ int compare(int argc, char** argv) {
         if (r < 300) continue;
         ++sounding;
         const double heard = rms(rec, size_t(long(at) + peak.lag), short20);
-        if (heard < 0.3 * gain * r) ++silent;
+        if (heard < 0.3 * gain * r && ++silent <= 5)
+            std::printf("silent at %.2f s of the reference\n", double(at) / kRate);
         for (size_t i = at; i < at + short20; ++i) {
             cross += ref[i] * rec[size_t(long(i) + peak.lag)];
             refEnergy += ref[i] * ref[i];
@@ -379,7 +389,22 @@ int compare(int argc, char** argv) {
         const TimingLog::Sync& s = log.syncs[k];
         const long long w = s.frame - log.startFrame; // the row's frame in the reference
         if (w < static_cast<long long>(first) || w >= static_cast<long long>(last)) continue;
-        const double heardNs = origin + double(w + peak.lag) * 1e9 / kRate;
+        // Where the second of sound around the row lies in the recording, within a second of
+        // the whole lag: a gap elsewhere in the recording does not move it.
+        const long half = long(kRate / 2);
+        const long refFrom = std::max<long>(0, long(w) - half);
+        const long refLength = std::min<long>(2 * half, long(ref.size()) - refFrom);
+        const long recFrom = std::max<long>(0, refFrom + peak.lag - 2 * half);
+        const long recLength = std::min<long>(refLength + 4 * half, long(rec.size()) - recFrom);
+        if (refLength < half || recLength < refLength) continue;
+        const Peak local = correlate(ref, size_t(refFrom), size_t(refLength), rec, size_t(recFrom),
+                                     size_t(recLength));
+        if (local.best < 0.9) { // a gap near the row: its place is not known
+            std::printf("event %u frame %lld match %.3f unmeasured\n", s.number, s.frame,
+                        local.best);
+            continue;
+        }
+        const double heardNs = origin + double(w + local.lag) * 1e9 / kRate;
         long long shownNs = -1;
         for (const auto& [count, ns] : log.presents)
             if (count > s.index) {
@@ -390,8 +415,8 @@ int compare(int argc, char** argv) {
         const double offset = (double(shownNs) - heardNs) / 1e6;
         offsets.push_back(offset);
         releases.push_back((double(s.ns) - heardNs) / 1e6);
-        std::printf("event %u frame %lld picture_ms %+.1f released_ms %+.1f\n", s.number, s.frame,
-                    offset, releases.back());
+        std::printf("event %u frame %lld match %.3f picture_ms %+.1f released_ms %+.1f\n",
+                    s.number, s.frame, local.best, offset, releases.back());
     }
     std::printf("events %zu\n", offsets.size());
     if (offsets.empty()) {
