@@ -38,7 +38,7 @@
 struct MusicConfig {
     bool mute = false;   // play nothing, but keep the module (and its events) going
     std::string wavPath; // non-empty: also write the audio of the run to this WAV file
-    int latencyMs = 30;  // output latency the sync events are delayed by
+    int latencyMs = 0;   // more output latency the sync events are delayed by
     bool record = false; // hand the sound played to the --record video (video_recorder.h)
 };
 

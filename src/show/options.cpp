@@ -122,7 +122,7 @@ const std::vector<OptionSpec>& table() {
         {"--record-size", "WxH", "the video's 4:3 size (default 960x720, or 640x480 at 640x480)",
          [](Options& o, const char* v) { return parseVideoSize(v, o); }},
         {"--audio-latency", "MS",
-         "delay the music's cues by the sound output's latency (default 30)",
+         "delay the music's cues this much more, for a slow sound output (default 0)",
          [](Options& o, const char* v) { return parseInt(v, 0, 1000, o.audioLatencyMs); }},
         {"--volume", "N", "the music's volume at start, 0 to 100 (default 100)",
          [](Options& o, const char* v) { return parseInt(v, 0, 100, o.volume); }},
