@@ -8,6 +8,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool procps sox
+  pulseaudio pulseaudio-utils
   emscripten chromium nodejs
 )
 

@@ -97,12 +97,15 @@ function mainThreadLibrary(lib) {
 function musicPlayer(audio, mpt) {
   const music = { reports: [], player: null, ready: null, lastPos: 0 };
   if (!audio) {
-    music.start = music.stop = music.pause = music.seek = () => {};
+    music.start = music.stop = music.pause = music.seek = music.volume = () => {};
     return music;
   }
   music.player = new ChiptuneJsPlayer({ context: audio, repeatCount: -1 });
   music.player.gain.connect(audio.destination);
-  music.player.setVol(params.has('mute') ? 0 : Math.pow(10, kGainMillibel / 2000));
+  // The viewer's volume (Up, Down, M) multiplies the worklet's gain: the module is untouched.
+  music.volume = (factor) =>
+    music.player.setVol(params.has('mute') ? 0 : factor * Math.pow(10, kGainMillibel / 2000));
+  music.volume(1);
   music.ready = new Promise((resolve) => music.player.onInitialized(resolve));
   music.player.onError((e) => print('velmora: the music player failed: ' + e.type, true));
   music.player.onProgress((d) => {

@@ -3,6 +3,7 @@
 #include "platform/display_backend.h"
 #include "platform/real_clock.h"
 #include "platform/ticks.h"
+#include "platform/timing_log.h"
 #include "platform/video_recorder.h"
 
 #include <cerrno>
@@ -155,6 +156,7 @@ void presentFrame(const uint32_t* frame) {
         shown = painted.data();
     }
     backend->show(shown);
+    logPresented();
     backend->afterPresent();
     countHeldPresentation();
 }
@@ -170,6 +172,8 @@ void addViewerKeys(const ViewerKeys& keys) {
     viewerKeys.jump += keys.jump;
     viewerKeys.overlay += keys.overlay;
     viewerKeys.help += keys.help;
+    viewerKeys.volume += keys.volume;
+    viewerKeys.mute += keys.mute;
 }
 
 void setKeyScript(const std::vector<ScriptedKey>& keys) {

@@ -60,6 +60,8 @@ struct ViewerKeys {
     int jump = 0;    // Right adds one, Left takes one away
     int overlay = 0; // Tab presses
     int help = 0;    // F1 presses
+    int volume = 0;  // Up adds one, Down takes one away
+    int mute = 0;    // M presses
 };
 ViewerKeys takeViewerKeys();
 void addViewerKeys(const ViewerKeys& keys); // the window's key handler (and tests) add to them

@@ -157,12 +157,17 @@ struct SdlBackend final : DisplayBackend {
             SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else if (k == SDLK_F12 && !key.repeat) {
             screenshotWanted = true;
-        } else if (!key.repeat && (key.keysym.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) == 0) {
+        } else if ((key.keysym.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) == 0) {
+            // Up and Down held go on stepping the volume; the other keys act once per press.
             ViewerKeys keys;
-            keys.pause = k == SDLK_SPACE;
-            keys.jump = (k == SDLK_RIGHT) - (k == SDLK_LEFT);
-            keys.overlay = k == SDLK_TAB;
-            keys.help = k == SDLK_F1;
+            keys.volume = (k == SDLK_UP) - (k == SDLK_DOWN);
+            if (!key.repeat) {
+                keys.pause = k == SDLK_SPACE;
+                keys.jump = (k == SDLK_RIGHT) - (k == SDLK_LEFT);
+                keys.overlay = k == SDLK_TAB;
+                keys.help = k == SDLK_F1;
+                keys.mute = k == SDLK_m;
+            }
             addViewerKeys(keys);
         }
         // Every other key changes nothing.

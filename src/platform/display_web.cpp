@@ -95,6 +95,15 @@ struct WebBackend final : DisplayBackend {
             case WebKeyAction::Help:
                 viewer.help = 1;
                 break;
+            case WebKeyAction::VolumeUp:
+                viewer.volume = 1;
+                break;
+            case WebKeyAction::VolumeDown:
+                viewer.volume = -1;
+                break;
+            case WebKeyAction::Mute:
+                viewer.mute = 1;
+                break;
             case WebKeyAction::AnyKey:
             case WebKeyAction::Nothing:
                 break;

@@ -3,11 +3,14 @@
 #include "platform/module_file.h"
 #include "platform/module_renderer.h"
 #include "platform/ticks.h"
+#include "platform/timing_log.h"
 #include "platform/video_recorder.h"
+#include "platform/volume.h"
 #include "platform/wav_writer.h"
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +24,9 @@
 // Three ways to play, one renderer:
 // - an audio device: the player thread keeps SDL's queue filled and releases each sync event
 //   when the output has played its frame (the queue, SDL's device buffer and the configured
-//   latency still lie ahead of the last rendered frame);
+//   latency still lie ahead of the last rendered frame). If the device goes away (its sound
+//   server ended), the thread says so once and plays on as without a device, from the frame
+//   being heard then;
 // - no device, or --mute: the player thread renders at real time and discards (or only
 //   captures) the sound, so the events keep coming at the times of their rows;
 // - virtual time (headless): nothing runs in the background; each advance of virtual time
@@ -29,9 +34,8 @@
 // The player thread takes no lock the main thread waits on: the main thread only starts it and
 // joins it.
 namespace {
-
-constexpr uint32_t kDeviceBufferFrames = 512; // SDL's callback size: 11.6 ms
-constexpr uint32_t kQueueFrames = 2048;       // kept queued ahead of the device: 46 ms
+constexpr uint32_t kDeviceBufferFrames = 2048; // SDL's callback size: 46 ms
+constexpr uint32_t kQueueFrames = 4096;       // kept queued ahead of the device: 93 ms
 constexpr size_t kBlockFrames = 512;          // rendered per step of the player thread
 
 MusicConfig config;
@@ -53,6 +57,8 @@ bool followingVirtualTime = false;
 bool paused = false;
 std::atomic<int32_t> heardOrder{-1}, heardRow{-1}; // for the viewer's overlay
 bool recordingSound = false; // a --record video takes the sound from musicPlay on
+std::atomic<int> volumePercent{100}; // the viewer's level, applied to what the device plays
+std::atomic<bool> deviceLost{false}; // the device stopped by itself: play on the clock
 
 // Stops the thread even when the process ends without musicStop.
 struct PlayerThread {
@@ -113,8 +119,10 @@ void notePosition() {
 
 void releaseSyncs(uint64_t heardFrame) {
     QueuedSync event{};
-    while (module->takeSync(heardFrame, event))
+    while (module->takeSync(heardFrame, event)) {
+        logSyncReleased(event.number, event.frame);
         if (syncCallback) syncCallback(event.number);
+    }
     if (heardFrame >= module->endFrame()) playedThrough.store(true, std::memory_order_relaxed);
 }
 
@@ -136,27 +144,78 @@ void playUpTo(uint64_t due) {
     releaseSyncs(due);
 }
 
+void playToClock(uint64_t origin);
+
+// SDL stops a device whose output went away; what it had queued is never played.
+bool deviceGone() {
+    return SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
+
+// Where the output is: SDL takes the queued sound in whole device buffers, so the frames it
+// has taken move in steps of one buffer. Right after a step the buffer just taken starts to play
+// once the one before it has (the device buffer, then the set latency); from there the frame
+// heard moves on at real time until the next step, never further than that buffer.
+class HeardFrame {
+  public:
+    explicit HeardFrame(uint64_t behindFrames) : behind(behindFrames) {}
+    // 0 while the first frame is still ahead.
+    uint64_t at(uint64_t taken) {
+        const auto now = std::chrono::steady_clock::now();
+        if (taken != lastTaken) {
+            lastTaken = taken;
+            stepTime = now;
+        }
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - stepTime);
+        const uint64_t moved =
+            std::min<uint64_t>(uint64_t(since.count()) * kMusicRate / 1000000, deviceFrames);
+        return taken + moved > behind ? taken + moved - behind : 0;
+    }
+
+  private:
+    uint64_t behind; // the device buffer and the set latency
+    uint64_t lastTaken = UINT64_MAX;
+    std::chrono::steady_clock::time_point stepTime{};
+};
+
 void playToDevice() {
-    const uint64_t ahead = deviceFrames + framesOf(uint64_t(std::max(config.latencyMs, 0)));
+    // Like SDL's own audio thread: it must come back within the queue's time, whatever else
+    // runs. Where raising it is not allowed, it stays as it was.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+    HeardFrame heard(deviceFrames + framesOf(uint64_t(std::max(config.latencyMs, 0))));
+    float gain = volumeGain(volumePercent.load(std::memory_order_relaxed));
+    bool started = false; // the queue ran dry before the first block: not an underrun
     while (player.running.load(std::memory_order_relaxed)) {
         uint32_t queued = SDL_GetQueuedAudioSize(device) / 4;
+        const uint64_t taken = module->position() - std::min<uint64_t>(queued, module->position());
+        if (deviceGone()) {
+            deviceLost.store(true);
+            logOutputLost();
+            std::fprintf(stderr, "velmora: the sound device is gone; the show goes on muted on "
+                                 "the real clock\n");
+            playToClock(heard.at(taken));
+            return;
+        }
+        if (queued == 0 && started) logUnderrun();
         while (queued < kQueueFrames) {
             module->render(block.data(), kBlockFrames);
-            capture(kBlockFrames);
+            capture(kBlockFrames); // the soundtrack itself, whatever the volume
+            const float target = volumeGain(volumePercent.load(std::memory_order_relaxed));
+            scaleBlock(block.data(), kBlockFrames, gain, target);
+            gain = target;
             SDL_QueueAudio(device, block.data(), uint32_t(kBlockFrames * 4));
             queued += kBlockFrames;
+            started = true;
         }
         notePosition();
-        uint64_t pending = queued + ahead;
-        if (module->position() > pending) releaseSyncs(module->position() - pending);
+        if (const uint64_t frame = heard.at(taken); frame > 0) releaseSyncs(frame);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
-void playToClock() {
+// `origin` is the frame heard now; the rows up to the last rendered one are not rendered again.
+void playToClock(uint64_t origin) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const uint64_t origin = module->position(); // a pause or a seek starts the thread again
     while (player.running.load(std::memory_order_relaxed)) {
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
         uint64_t due = origin + uint64_t(elapsed.count()) * kMusicRate / 1000000;
@@ -190,13 +249,25 @@ void openDevice() {
     }
 }
 
+// The player thread has a name of its own, for a look with top -H and for the tests.
+void nameThread() {
+    pthread_setname_np(pthread_self(), "velmora-music");
+}
+
 void startPlayer() {
     player.running.store(true);
-    if (device) {
+    if (device && !deviceLost.load()) {
         SDL_PauseAudioDevice(device, 0);
-        player.thread = std::thread(playToDevice);
+        player.thread = std::thread([] {
+            nameThread();
+            playToDevice();
+        });
     } else {
-        player.thread = std::thread(playToClock);
+        // A pause or a seek starts the thread again: on from the last rendered frame.
+        player.thread = std::thread([origin = module->position()] {
+            nameThread();
+            playToClock(origin);
+        });
     }
 }
 
@@ -209,6 +280,7 @@ void configureMusic(const MusicConfig& c) {
 void musicStartup() {
     block.assign(2 * kBlockFrames, 0);
     captureFailure.store(0);
+    deviceLost.store(false);
     // Headless opens no device; a muted show needs none.
     if (virtualTimeActive() || config.mute) return;
     openDevice();
@@ -249,6 +321,7 @@ void musicPlay(void (*callback)(uint32_t)) {
     playedThrough.store(false, std::memory_order_relaxed);
     recordingSound = config.record;
     if (recordingSound) recordSoundStarts();
+    logMusicStart(module->position());
     if (virtualTimeActive()) {
         virtualStart = tickCount();
         setVirtualTimeListener(followVirtualTime);
@@ -276,6 +349,7 @@ bool musicSeek(int order, uint64_t frame, uint32_t songMs) {
     if (!followingVirtualTime) player.stop();
     if (device) SDL_ClearQueuedAudio(device);
     const bool found = module->seek(order, frame);
+    if (playing) logMusicStart(module->position());
     virtualBaseMs = songMs;
     if (followingVirtualTime) {
         virtualStart = tickCount();
@@ -284,6 +358,10 @@ bool musicSeek(int order, uint64_t frame, uint32_t songMs) {
         startPlayer();
     }
     return found;
+}
+
+void musicSetVolume(int percent) {
+    volumePercent.store(percent, std::memory_order_relaxed);
 }
 
 void musicPosition(int32_t& order, int32_t& row) {

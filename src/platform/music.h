@@ -25,6 +25,9 @@
 //                           the start is sample frame `frame`; headless, the music's time is
 //                           then `songMs` (at or after that row: the rows between are played
 //                           at once). False when the module has no such order
+//   musicSetVolume(percent) the level (0..100, 100 at start) the device plays the music at
+//                           (platform/volume.h); the module, its events and the capture stay
+//                           as they are. No device, nothing to hear
 //   musicPosition(order, row)
 //                           the order and row last played (-1 before any)
 //   musicStop()             stop, free, close; safe when nothing is loaded or playing
@@ -35,7 +38,7 @@
 struct MusicConfig {
     bool mute = false;   // play nothing, but keep the module (and its events) going
     std::string wavPath; // non-empty: also write the audio of the run to this WAV file
-    int latencyMs = 30;  // output latency the sync events are delayed by
+    int latencyMs = 0;   // more output latency the sync events are delayed by
     bool record = false; // hand the sound played to the --record video (video_recorder.h)
 };
 
@@ -49,6 +52,7 @@ int musicCaptureError();
 void musicPlay(void (*syncCallback)(uint32_t event));
 void musicPause(bool on);
 bool musicSeek(int order, uint64_t frame, uint32_t songMs);
+void musicSetVolume(int percent);
 void musicPosition(int32_t& order, int32_t& row);
 void musicStop();
 // The loaded module's length until it ends or loops back, in seconds (0 with none).

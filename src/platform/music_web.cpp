@@ -4,6 +4,7 @@
 #include "platform/module_renderer.h"
 #include "platform/sync_follower.h"
 #include "platform/ticks.h"
+#include "platform/volume.h"
 #include "platform/web_music_pump.h"
 
 #include <emscripten.h>
@@ -34,6 +35,9 @@ EM_JS(void, webPlayerPause, (int on), {
 });
 EM_JS(void, webPlayerSeek, (int order), {
     Module.velmoraPage.music.seek(order);
+});
+EM_JS(void, webPlayerVolume, (double gain), {
+    Module.velmoraPage.music.volume(gain);
 });
 // Takes the oldest waiting report: order, pattern, row, the ms it will be heard at (page time)
 // and 1 when it lies at or past the song's end. Returns 0 when none waits.
@@ -169,6 +173,11 @@ bool musicSeek(int order, uint64_t frame, uint32_t songMs) {
         webPlayerSeek(order);
     }
     return found;
+}
+
+// The worklet's gain: the page's own player, so nothing rendered here changes.
+void musicSetVolume(int percent) {
+    webPlayerVolume(double(volumeGain(percent)));
 }
 
 void musicPosition(int32_t& order, int32_t& row) {

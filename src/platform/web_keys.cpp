@@ -16,7 +16,9 @@ constexpr ViewerKey kViewerKeys[] = {{" ", WebKeyAction::Pause},
                                      {"ArrowRight", WebKeyAction::Next},
                                      {"ArrowLeft", WebKeyAction::Previous},
                                      {"Tab", WebKeyAction::Overlay},
-                                     {"F1", WebKeyAction::Help}};
+                                     {"F1", WebKeyAction::Help},
+                                     {"m", WebKeyAction::Mute},
+                                     {"M", WebKeyAction::Mute}};
 } // namespace
 
 WebKeyAction webKeyAction(const WebKeyPress& press) {
@@ -27,6 +29,10 @@ WebKeyAction webKeyAction(const WebKeyPress& press) {
         return press.repeat ? WebKeyAction::Nothing : WebKeyAction::ToggleFullscreen;
     for (const char* modifier : kModifiers)
         if (std::strcmp(key, modifier) == 0) return WebKeyAction::Nothing;
+    if (!press.alt && !press.control && !press.meta) {
+        if (std::strcmp(key, "ArrowUp") == 0) return WebKeyAction::VolumeUp;
+        if (std::strcmp(key, "ArrowDown") == 0) return WebKeyAction::VolumeDown;
+    }
     if (!press.repeat && !press.alt && !press.control && !press.meta)
         for (const ViewerKey& viewer : kViewerKeys)
             if (std::strcmp(key, viewer.key) == 0) return viewer.action;

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <strings.h>
 
-const char* const KeyScriptNames = "Space, Right, Left, Tab, F1, Escape";
+const char* const KeyScriptNames = "Space, Right, Left, Tab, F1, Up, Down, M, Escape";
 
 namespace {
 
@@ -17,23 +17,28 @@ namespace {
 constexpr size_t kMaxScriptBytes = 1 << 20;
 constexpr double kMaxSeconds = 1e6;
 
+struct KeyName {
+    const char* name;
+    ViewerKeys keys;
+    bool escape = false;
+};
+
+// The names a script takes, as the window's handler maps its keys.
+const KeyName kKeyNames[] = {
+    {"Space", {.pause = 1}},  {"Right", {.jump = 1}}, {"Left", {.jump = -1}},
+    {"Tab", {.overlay = 1}},  {"F1", {.help = 1}},    {"Up", {.volume = 1}},
+    {"Down", {.volume = -1}}, {"M", {.mute = 1}},     {"Escape", {}, true},
+    {"Esc", {}, true},
+};
+
 bool keyByName(const std::string& name, ScriptedKey& key) {
-    const char* n = name.c_str();
-    if (strcasecmp(n, "Space") == 0)
-        key.keys.pause = 1;
-    else if (strcasecmp(n, "Right") == 0)
-        key.keys.jump = 1;
-    else if (strcasecmp(n, "Left") == 0)
-        key.keys.jump = -1;
-    else if (strcasecmp(n, "Tab") == 0)
-        key.keys.overlay = 1;
-    else if (strcasecmp(n, "F1") == 0)
-        key.keys.help = 1;
-    else if (strcasecmp(n, "Escape") == 0 || strcasecmp(n, "Esc") == 0)
-        key.escape = true;
-    else
-        return false;
-    return true;
+    for (const KeyName& k : kKeyNames)
+        if (strcasecmp(name.c_str(), k.name) == 0) {
+            key.keys = k.keys;
+            key.escape = k.escape;
+            return true;
+        }
+    return false;
 }
 
 // "T:NAME" with T a number of seconds from 0 up.

@@ -135,11 +135,14 @@ const std::vector<OptionSpec>& table() {
         {"--record-size", "WxH", "the video's 4:3 size (default 960x720, or 640x480 at 640x480)",
          [](Options& o, const char* v) { return parseVideoSize(v, o); }},
         {"--audio-latency", "MS",
-         "delay the music's cues by the sound output's latency (default 30)",
+         "delay the music's cues this much more, for a slow sound output (default 0)",
          [](Options& o, const char* v) { return parseInt(v, 0, 1000, o.audioLatencyMs); }},
+        {"--volume", "N", "the music's volume at start, 0 to 100 (default 100)",
+         [](Options& o, const char* v) { return parseInt(v, 0, 100, o.volume); }},
         {"--keys", "SCRIPT|@FILE",
          "press keys at show times, e.g. \"3:Right 5.5:Left 6:Space 8:Space 9:Tab\" (seconds "
-         "since the scenes start, pauses included; keys Space, Right, Left, Tab, F1, Escape)",
+         "since the scenes start, pauses included; keys Space, Right, Left, Tab, F1, Up, Down, M, "
+         "Escape)",
          [](Options& o, const char* v) { return parseKeys(v, o); }},
         {"--help", nullptr, "show this text", nullptr},
         {"--version", nullptr, "show the version", nullptr},

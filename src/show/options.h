@@ -18,7 +18,8 @@ struct Options {
     std::string precalcDir; // non-empty: only compute the scenes' tables into it, then exit
     std::string wavPath;
     bool mute = false;
-    int audioLatencyMs = 30; // how long the sound takes from the device to the ear
+    int audioLatencyMs = 0;  // how much later than usual the sound reaches the ear
+    int volume = 100;        // the music's level at start, 0..100 %
     bool timedemo = false;   // headless and muted; the timings are printed at the end
     int startPart = 0;       // 0..11 a scene, 12 the closing part
     bool listScenes = false; // print the running order and exit

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 const char* const ViewerKeyList = "Space      pause, or go on\n"
@@ -18,6 +19,8 @@ const char* const ViewerKeyList = "Space      pause, or go on\n"
                                   "Left       previous scene (or this one again)\n"
                                   "Tab        information overlay on or off\n"
                                   "F1         this list of keys on or off\n"
+                                  "Up/Down    music volume up or down by 10%\n"
+                                  "M          mute or unmute the music\n"
                                   "Alt+Enter  fullscreen or window\n"
                                   "F12        save a screenshot\n"
                                   "Escape     quit\n";
@@ -30,6 +33,16 @@ const ShowTimeline* timeline = nullptr;
 int currentPart = 0;
 bool paused = false, overlayOn = false, helpOn = false;
 int jumpTarget = -1;
+
+// The music's volume, and how long its corner note stays (real time: it shows while paused).
+constexpr auto kVolumeNoteTime = std::chrono::milliseconds(1500);
+int volumeLevel = 100;
+bool volumeMuted = false;
+std::chrono::steady_clock::time_point volumeNoteUntil{};
+
+bool volumeNoteShown() {
+    return std::chrono::steady_clock::now() < volumeNoteUntil;
+}
 
 // Presentations per second of real time, counted over the last whole second.
 int framesThisSecond = 0, framesPerSecond = 0;
@@ -137,8 +150,22 @@ std::string overlayText() {
     return text;
 }
 
+// The volume note: one line in a shaded box in the bottom right corner.
+void volumeNote(Canvas& canvas) {
+    char text[32];
+    if (volumeMuted)
+        std::snprintf(text, sizeof text, "muted");
+    else
+        std::snprintf(text, sizeof text, "volume %d%%", volumeLevel);
+    const int s = canvas.scale, w = int(std::strlen(text)) * 4 * s + 5 * s, h = 11 * s;
+    const int x0 = canvas.width - w - 2 * s, y0 = canvas.height - h - 2 * s;
+    canvas.shade(x0, y0, w, h);
+    canvas.text(x0 + 3 * s, y0 + 3 * s, text, 0xF0F0F0);
+}
+
 void paintOverlay(uint32_t* pixels, int width, int height) {
     Canvas canvas{pixels, width, height, width >= 640 ? 2 : 1};
+    if (volumeNoteShown()) volumeNote(canvas);
     if (overlayOn) panel(canvas, overlayText(), false);
     if (helpOn) {
         std::string keys = ViewerKeyList;
@@ -161,7 +188,16 @@ void applyKeys(const ViewerKeys& keys) {
     if (keys.pause % 2) paused = !paused;
     if (keys.overlay % 2) overlayOn = !overlayOn;
     if (keys.help % 2) helpOn = !helpOn;
-    setFramePainter(overlayOn || helpOn ? paintOverlay : nullptr);
+    if (keys.volume != 0 || keys.mute % 2) {
+        if (keys.volume != 0) {
+            volumeLevel = std::clamp(volumeLevel + 10 * keys.volume, 0, 100);
+            volumeMuted = false;
+        }
+        if (keys.mute % 2) volumeMuted = !volumeMuted;
+        musicSetVolume(volumeMuted ? 0 : volumeLevel);
+        volumeNoteUntil = std::chrono::steady_clock::now() + kVolumeNoteTime;
+    }
+    setFramePainter(overlayOn || helpOn || volumeNoteShown() ? paintOverlay : nullptr);
     if (keys.jump != 0 && timeline)
         jumpTarget = std::clamp(currentPart + keys.jump, 0, kClosingPartIndex);
 }
@@ -244,6 +280,21 @@ void viewerBetweenFrames() {
     paused = false;
     holdTicks(false);
     musicPause(false);
+}
+
+void setViewerVolume(int percent) {
+    volumeLevel = std::clamp(percent, 0, 100);
+    volumeMuted = false;
+    volumeNoteUntil = {};
+    musicSetVolume(volumeLevel);
+}
+
+int viewerVolume() {
+    return volumeLevel;
+}
+
+bool viewerMuted() {
+    return volumeMuted;
 }
 
 int takeJump() {

@@ -7,6 +7,10 @@
 //   viewerBetweenFrames()    after every presentation: takes the keys; Space holds the show
 //                            here (picture, music and show clock) until pressed again; Tab
 //                            and F1 switch the overlay and the key list
+//   Up, Down, M              the music's volume in steps of 10 (0..100 %), mute or unmute (a
+//                            step unmutes); each change is shown for a moment in the bottom
+//                            right corner. Only what is heard changes: the module, its events
+//                            and every frame stay as they are
 //   takeJump()               the part Right or Left asked for, once; -1 when none
 //   startPartMusic(part)     starts (or moves) the music at the part's place in a full run
 //   rehearse(scene, index)   runs a scene to its end as the full show would, without
@@ -33,6 +37,10 @@ void useTimeline(const ShowTimeline* timeline);
 void setCurrentPart(int part);
 
 void viewerBetweenFrames();
+// The music's volume (0..100 %, unmuted), as --volume gives it at start; remembered nowhere.
+void setViewerVolume(int percent);
+int viewerVolume();
+bool viewerMuted();
 int takeJump();
 bool startPartMusic(int part);
 void rehearse(Scene& scene, int index);

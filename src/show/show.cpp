@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
+#include "platform/timing_log.h"
 #include "platform/video_recorder.h"
 #include "render/render_list.h"
 #include "show/key_script.h"
@@ -474,6 +475,8 @@ int runShow(const Options& given) {
     music.latencyMs = options.audioLatencyMs;
     music.record = !options.recordPath.empty();
     configureMusic(music);
+    setViewerVolume(options.volume);
+    openTimingLog();
 
     if (!displayAvailable()) {
         std::printf("velmora: no display could be opened; use --headless to run without one\n");
@@ -555,5 +558,6 @@ int runShow(const Options& given) {
     freeBlock(FrameBuffer32);
     ScreenBuffer8 = nullptr;
     FrameBuffer32 = nullptr;
+    closeTimingLog();
     return reportOutputs(options, recording);
 }

@@ -26,6 +26,15 @@ TEST(WebKeys, EachKeyDoesWhatTheWindowsKeyDoes) {
         {{"Tab", true}, A::AnyKey, true},
         {{"F1", false, false, true}, A::AnyKey, true},
         {{"ArrowRight", false, false, false, false}, A::Next, true},
+        // The volume: Up and Down step on while held; M (either case) acts once per press.
+        {{"ArrowUp"}, A::VolumeUp, true},
+        {{"ArrowDown"}, A::VolumeDown, true},
+        {{"ArrowUp", false, false, false, true}, A::VolumeUp, true},
+        {{"ArrowDown", false, true}, A::AnyKey, true},
+        {{"m"}, A::Mute, true},
+        {{"M"}, A::Mute, true},
+        {{"m", false, false, false, true}, A::AnyKey, true},
+        {{"m", false, true}, A::AnyKey, true},
         // Keys that type nothing in a terminal end nothing either.
         {{"Shift"}, A::Nothing, false},
         {{"Control", false, true}, A::Nothing, false},

@@ -56,6 +56,60 @@ TEST(Player, OverlayLeavesTheShowsPixelsAlone) {
     EXPECT_EQ(std::vector<uint32_t>(lastShownFrame(), lastShownFrame() + 64000), plain);
 }
 
+// Up and Down step the music's volume by 10 within 0..100 (held keys come as several steps),
+// M mutes and unmutes, a step unmutes. Each change shows its note in the bottom right corner
+// of what the display shows; the show's own frame never carries it.
+TEST(Player, VolumeKeys) {
+    HeadlessDisplay display(320, 200);
+    setViewerVolume(100);
+    const struct {
+        int volume, mute;
+        int level;
+        bool muted;
+    } steps[] = {{1, 0, 100, false}, {-1, 0, 90, false}, {-3, 0, 60, false}, {0, 1, 60, true},
+                 {0, 1, 60, false},  {0, 2, 60, false},  {-9, 0, 0, false},  {0, 1, 0, true},
+                 {1, 0, 10, false},  {12, 1, 100, true}, {-1, 0, 90, false}};
+    for (const auto& step : steps) {
+        ViewerKeys keys;
+        keys.volume = step.volume;
+        keys.mute = step.mute;
+        addViewerKeys(keys);
+        viewerBetweenFrames();
+        EXPECT_EQ(viewerVolume(), step.level) << step.volume << " " << step.mute;
+        EXPECT_EQ(viewerMuted(), step.muted) << step.volume << " " << step.mute;
+    }
+    setViewerVolume(35); // --volume: any level, unmuted; steps go on from it
+    EXPECT_EQ(viewerVolume(), 35);
+    addViewerKeys(ViewerKeys{0, 0, 0, 0, 1, 0});
+    viewerBetweenFrames();
+    EXPECT_EQ(viewerVolume(), 45);
+
+    for (int k = 0; k < 64000; ++k)
+        ScreenBuffer8[k] = uint8_t(k * 7);
+    uint8_t palette[768];
+    for (int k = 0; k < 768; ++k)
+        palette[k] = uint8_t(k % 64);
+    setPalette(palette);
+    presentScreen(ScreenBuffer8);
+    const std::vector<uint32_t> plain(FrameBuffer32, FrameBuffer32 + 64000);
+    const uint32_t* shown = lastShownFrame();
+    ASSERT_NE(shown, nullptr);
+    int changedCorner = 0, changedElsewhere = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool differs = shown[y * 320 + x] != plain[y * 320 + x];
+            const bool corner = x >= 240 && y >= 180;
+            (corner ? changedCorner : changedElsewhere) += differs;
+        }
+    EXPECT_GT(changedCorner, 100);
+    EXPECT_EQ(changedElsewhere, 0);
+
+    setViewerVolume(100); // the note goes with it
+    viewerBetweenFrames();
+    presentScreen(ScreenBuffer8);
+    EXPECT_EQ(std::vector<uint32_t>(lastShownFrame(), lastShownFrame() + 64000), plain);
+}
+
 // Space holds the show between presentations: the tick source, and with it the show clock and
 // the headless music, stand still while the held frame is presented again, until Space comes
 // again (here from the frame writer, at the third held presentation).
