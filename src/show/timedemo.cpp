@@ -4,6 +4,7 @@
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
+#include "show/player.h"
 #include "show/show.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ void printTimedemo() {
                 "mean ms", "99% ms", "worst ms", "worst at");
     for (int part = 0; part <= kClosingPart; ++part) {
         const PartTimes& t = demo.parts[part];
-        const char* name = part == kClosingPart ? "EndPart" : SceneTable[part].name;
+        const char* name = partName(part); // "closing" for the closing part, as everywhere
         if (t.frames == 0) {
             std::printf("%-10s %7d %9s %9s %9s %9s\n", name, 0, "-", "-", "-", "-");
             continue;
