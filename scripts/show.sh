@@ -3,6 +3,6 @@
 # (try --help).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" --for show
 build="${VELMORA_BUILD_DIR:-$root/build}"
 exec "$build/src/velmora" --data "$build/data" "$@"

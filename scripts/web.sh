@@ -18,12 +18,12 @@ for arg in "$@"; do
   esac
 done
 
-"$root/scripts/bootstrap.sh"
+"$root/scripts/bootstrap.sh" --for web
 if [ ! -f "$build/data/velmora.dat" ] || [ ! -f "$build/data/velmora.s3m" ]; then
   if [ -f "$build/CMakeCache.txt" ]; then
     cmake --build "$build" --target data
   else
-    "$root/scripts/build.sh"
+    "$root/scripts/build.sh" --for show
   fi
 fi
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         std::printf("velmora %s\n", VELMORA_VERSION);
         return 0;
     case ParseResult::Error:
-        std::fprintf(stderr, "velmora: %s\n\n%s", error.c_str(), usageText().c_str());
+        std::fprintf(stderr, "velmora: %s; see velmora --help\n", error.c_str());
         return 2;
     case ParseResult::UnknownScene:
         std::fprintf(stderr, "velmora: %s; the show's parts are:\n%s", error.c_str(),

@@ -1,5 +1,6 @@
 #include "platform/display.h"
 #include "platform/display_backend.h"
+#include "platform/quiet_sdl.h"
 #include "platform/row_converters.h"
 
 #include <SDL.h>
@@ -67,6 +68,15 @@ struct SignalsEndAtOnce {
     SignalsEndAtOnce& operator=(const SignalsEndAtOnce&) = delete;
 };
 
+// Without a display server the video drivers' libraries say so on standard error themselves
+// ("XDG_RUNTIME_DIR is invalid or not set", "cannot open display"): the show reports it in
+// its own line instead.
+bool initVideo() {
+    routeSdlMessages();
+    QuietStandardError quiet;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 // A window showing the frame at 4:3 (as the CRT showed both display sizes), centred with black
 // borders. The frame is first enlarged by a whole factor with nearest filtering, then scaled to
 // the final size with linear filtering: sharp pixels without uneven rows.
@@ -74,22 +84,16 @@ struct SdlBackend final : DisplayBackend {
     bool open(int w, int h, const char* title) override {
         width = w;
         height = h;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        SDL_DisplayMode desktop{};
-        SDL_GetDesktopDisplayMode(0, &desktop);
-        int winW = w, winH = w * 3 / 4;
+        if (!initVideo()) return false;
+        // The GL drivers behind the renderer have their own warnings: a failure here is the
+        // show's "the display could not be opened".
+        QuietStandardError quiet;
+        // The window has its windowed size even when it opens fullscreen, so that Alt+Enter
+        // leaves fullscreen for the size --window opens with.
+        int winW = 0, winH = 0;
+        windowedSize(winW, winH);
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (displayConfig().windowed) {
-            // The largest whole multiple of the 4:3 picture that fits the desktop comfortably.
-            int k = 1;
-            while (desktop.w > 0 && (k + 1) * winW <= desktop.w * 9 / 10 &&
-                   (k + 1) * winH <= desktop.h * 9 / 10)
-                ++k;
-            winW *= k;
-            winH *= k;
-        } else {
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        }
+        if (!displayConfig().windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
                                   flags);
         if (!window) return false;
@@ -101,6 +105,21 @@ struct SdlBackend final : DisplayBackend {
         SDL_ShowCursor(SDL_DISABLE);
         appActive = 1;
         return true;
+    }
+
+    // The largest whole multiple of the 4:3 picture that fits the desktop comfortably.
+    void windowedSize(int& winW, int& winH) const {
+        SDL_DisplayMode desktop{};
+        const int screen = window ? SDL_GetWindowDisplayIndex(window) : 0;
+        SDL_GetDesktopDisplayMode(screen < 0 ? 0 : screen, &desktop);
+        winW = width;
+        winH = width * 3 / 4;
+        int k = 1;
+        while (desktop.w > 0 && (k + 1) * winW <= desktop.w * 9 / 10 &&
+               (k + 1) * winH <= desktop.h * 9 / 10)
+            ++k;
+        winW *= k;
+        winH *= k;
     }
 
     bool createTexture() {
@@ -155,6 +174,12 @@ struct SdlBackend final : DisplayBackend {
         } else if (k == SDLK_RETURN && (key.keysym.mod & KMOD_ALT) && !key.repeat) {
             bool fullscreen = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
             SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            if (fullscreen) {
+                int winW = 0, winH = 0;
+                windowedSize(winW, winH);
+                SDL_SetWindowSize(window, winW, winH);
+                SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
         } else if (k == SDLK_F12 && !key.repeat) {
             screenshotWanted = true;
         } else if ((key.keysym.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) == 0) {
@@ -271,7 +296,7 @@ DisplayBackend* createDisplayBackend(const DisplayConfig& config) {
 
 bool displayAvailable() {
     if (displayConfig().headless) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!initVideo()) return false;
     // Without a display server SDL falls back to drivers that show nothing; unless the user
     // asked for one of them by name, that is no display.
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -2,6 +2,7 @@
 
 #include "platform/module_file.h"
 #include "platform/module_renderer.h"
+#include "platform/quiet_sdl.h"
 #include "platform/ticks.h"
 #include "platform/timing_log.h"
 #include "platform/video_recorder.h"
@@ -86,31 +87,6 @@ void capture(size_t frames) {
     wav.write(block.data(), frames);
     if (wav.error() != 0) captureFailure.store(wav.error());
 }
-
-// The audio libraries print their own lines when no device answers (ALSA a dozen of them):
-// standard error is pointed at /dev/null while the device is looked for, so the user reads
-// only the show's one line.
-class QuietStandardError {
-  public:
-    QuietStandardError() {
-        std::fflush(stderr);
-        saved = dup(STDERR_FILENO);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStandardError() {
-        std::fflush(stderr);
-        if (saved < 0) return;
-        dup2(saved, STDERR_FILENO);
-        ::close(saved);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-
-  private:
-    int saved;
-};
 
 void notePosition() {
     heardOrder.store(module->order(), std::memory_order_relaxed);
@@ -233,7 +209,11 @@ void followVirtualTime(uint32_t now) {
     followingTime += std::chrono::steady_clock::now() - t0;
 }
 
+// The audio libraries print their own lines when no device answers (ALSA a dozen of them):
+// they are kept off the terminal while the device is looked for, so the user reads only the
+// show's one line.
 void openDevice() {
+    routeSdlMessages();
     QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         audioStarted = true;

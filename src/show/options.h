@@ -26,11 +26,13 @@ struct Options {
     std::string recordPath;  // non-empty: record a video; headless unless --window/--fullscreen
     int recordWidth = 0, recordHeight = 0; // 0: three times 320x200 at 4:3, or 640x480
     std::string keyScript; // --keys: the script (a file's contents for @FILE), checked when read
+    bool overwrite = false; // --record may replace a file that is already there
 };
 
 // UnknownScene: --scene named no part; the show prints the parts and exits with status 2.
 enum class ParseResult { Run, Help, Version, Error, UnknownScene };
 
-// On Error, `error` says what was wrong.
+// On Error, `error` says in one line what was wrong and why ("bad value for --fps '0': must
+// be from 1 to 1000"); the caller points to --help rather than printing it.
 ParseResult parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 std::string usageText();

@@ -48,33 +48,71 @@ bool volumeNoteShown() {
 int framesThisSecond = 0, framesPerSecond = 0;
 std::chrono::steady_clock::time_point secondStart = std::chrono::steady_clock::now();
 
-// --- A 3x5 font for the overlay: each glyph is five rows of three pixels, '#' lit. ---
+// --- A 5x7 font for the overlay: each glyph is seven rows of five pixels, '#' lit. Every
+// letter and digit has a shape of its own (O and 0, I and 1, S and 5, B and 8 differ), and a
+// glyph with its one blank column and two blank rows reads at 320x200 without enlargement.
+
+constexpr int kGlyphWidth = 5, kGlyphHeight = 7;
+constexpr int kCellWidth = kGlyphWidth + 1, kLineHeight = kGlyphHeight + 2;
 
 struct Glyph {
     char c;
-    const char* rows; // 15 characters, row by row
+    const char* rows[kGlyphHeight];
 };
 
 constexpr Glyph kGlyphs[] = {
-    {'0', "####.##.##.####"}, {'1', ".#.##..#..#.###"}, {'2', "###..#####..###"},
-    {'3', "###..#.##..####"}, {'4', "#.##.####..#..#"}, {'5', "####..###..####"},
-    {'6', "####..####.####"}, {'7', "###..#.#..#..#."}, {'8', "####.#####.####"},
-    {'9', "####.####..####"}, {'A', ".#.#.####.##.##"}, {'B', "##.#.###.#.###."},
-    {'C', ".###..#..#...##"}, {'D', "##.#.##.##.###."}, {'E', "####..##.#..###"},
-    {'F', "####..##.#..#.."}, {'G', ".###..#.##.#.##"}, {'H', "#.##.####.##.##"},
-    {'I', "###.#..#..#.###"}, {'J', "..#..#..##.#.#."}, {'K', "#.##.###.#.##.#"},
-    {'L', "#..#..#..#..###"}, {'M', "#.#######.##.##"}, {'N', "##.#.##.##.##.#"},
-    {'O', ".#.#.##.##.#.#."}, {'P', "##.#.###.#..#.."}, {'Q', ".#.#.##.###..##"},
-    {'R', "##.#.###.#.##.#"}, {'S', ".###...#...###."}, {'T', "###.#..#..#..#."},
-    {'U', "#.##.##.##.####"}, {'V', "#.##.##.##.#.#."}, {'W', "#.##.#######.##"},
-    {'X', "#.##.#.#.#.##.#"}, {'Y', "#.##.#.#..#..#."}, {'Z', "###..#.#.#..###"},
-    {'.', ".............#."}, {':', "....#.....#...."}, {'-', "......###......"},
-    {'/', "..#..#.#.#..#.."}, {'(', ".#.#..#..#...#."}, {')', ".#...#..#..#.#."},
-    {',', "..........#.#.."}, {'+', "....#.###.#...."}, {'%', "#.#..#.#.#..#.#"},
-    {'=', "...###...###..."}, {'?', "###..#.##....#."}, {'\'', ".#..#.........."},
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"###..", "#..#.", "#...#", "#...#", "#...#", "#..#.", "###.."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
+    {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
+    {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+    {'/', {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."}},
+    {'(', {"...#.", "..#..", ".#...", ".#...", ".#...", "..#..", "...#."}},
+    {')', {".#...", "..#..", "...#.", "...#.", "...#.", "..#..", ".#..."}},
+    {',', {".....", ".....", ".....", ".....", ".##..", "..#..", ".#..."}},
+    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
+    {'%', {"##...", "##..#", "...#.", "..#..", ".#...", "#..##", "...##"}},
+    {'=', {".....", ".....", "#####", ".....", "#####", ".....", "....."}},
+    {'?', {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."}},
+    {'\'', {"..#..", "..#..", ".#...", ".....", ".....", ".....", "....."}},
 };
 
-const char* glyphRows(char c) {
+// Lower case is drawn in capitals.
+const char* const* glyphRows(char c) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     for (const Glyph& g : kGlyphs)
         if (g.c == c) return g.rows;
@@ -94,12 +132,12 @@ struct Canvas {
             }
     }
     void text(int x, int y, const char* s, uint32_t colour) {
-        for (; *s; ++s, x += 4 * scale) {
-            const char* rows = glyphRows(*s);
+        for (; *s; ++s, x += kCellWidth * scale) {
+            const char* const* rows = glyphRows(*s);
             if (!rows) continue;
-            for (int r = 0; r < 5; ++r)
-                for (int c = 0; c < 3; ++c)
-                    if (rows[r * 3 + c] == '#') dot(x + c * scale, y + r * scale, colour);
+            for (int r = 0; r < kGlyphHeight; ++r)
+                for (int c = 0; c < kGlyphWidth; ++c)
+                    if (rows[r][c] == '#') dot(x + c * scale, y + r * scale, colour);
         }
     }
     void dot(int x, int y, uint32_t colour) {
@@ -109,8 +147,12 @@ struct Canvas {
     }
 };
 
-// Draws `lines` (newline-separated) in a shaded box at the top left, or the top right.
-void panel(Canvas& canvas, const std::string& lines, bool right) {
+struct Box {
+    int x, y, w, h;
+};
+
+// The size of the shaded box holding `lines` (newline-separated).
+Box panelBox(const Canvas& canvas, const std::string& lines) {
     int count = 0, longest = 0, length = 0;
     for (char c : lines + "\n") {
         if (c == '\n') {
@@ -121,19 +163,31 @@ void panel(Canvas& canvas, const std::string& lines, bool right) {
             ++length;
         }
     }
-    const int s = canvas.scale, lineHeight = 7 * s;
-    const int w = longest * 4 * s + 6 * s, h = count * lineHeight + 4 * s;
-    const int x0 = right ? canvas.width - w - 2 * s : 2 * s, y0 = 2 * s;
-    canvas.shade(x0, y0, w, h);
+    const int s = canvas.scale;
+    return {0, 0, longest * kCellWidth * s + 5 * s, count * kLineHeight * s + 3 * s};
+}
+
+// Draws `lines` in a shaded box with its top left corner at (x0, y0).
+void panelAt(Canvas& canvas, const std::string& lines, int x0, int y0) {
+    const Box box = panelBox(canvas, lines);
+    const int s = canvas.scale;
+    canvas.shade(x0, y0, box.w, box.h);
     int y = y0 + 3 * s;
     size_t from = 0;
     while (from <= lines.size()) {
         size_t to = lines.find('\n', from);
         if (to == std::string::npos) to = lines.size();
         canvas.text(x0 + 3 * s, y, lines.substr(from, to - from).c_str(), 0xF0F0F0);
-        y += lineHeight;
+        y += kLineHeight * s;
         from = to + 1;
     }
+}
+
+// Draws `lines` (newline-separated) in a shaded box at the top left, or the top right.
+void panel(Canvas& canvas, const std::string& lines, bool right) {
+    const int s = canvas.scale;
+    const Box box = panelBox(canvas, lines);
+    panelAt(canvas, lines, right ? canvas.width - box.w - 2 * s : 2 * s, 2 * s);
 }
 
 std::string overlayText() {
@@ -143,10 +197,13 @@ std::string overlayText() {
     const int sync = lastSyncEvent();
     char syncText[16] = "-";
     if (sync >= 0) std::snprintf(syncText, sizeof syncText, "%d", sync);
+    // The part's own time, from its start, in the show's milliseconds (which stop while
+    // paused and follow the virtual clock headless).
+    const double seconds = double(tickCount() - clockOrigin) / 1000.0;
     std::snprintf(text, sizeof text,
-                  "%s (%d)\nclock %.1f\nfps %d\nsync %s\norder %d row %d%s", partName(currentPart),
-                  currentPart, double(ShowClock), framesPerSecond, syncText, order, row,
-                  paused ? "\npaused" : "");
+                  "%s (%d)\ntime %.1f s\nfps %d\nsync %s\norder %d row %d%s",
+                  partName(currentPart), currentPart, seconds, framesPerSecond, syncText, order,
+                  row, paused ? "\npaused" : "");
     return text;
 }
 
@@ -166,11 +223,17 @@ void volumeNote(Canvas& canvas) {
 void paintOverlay(uint32_t* pixels, int width, int height) {
     Canvas canvas{pixels, width, height, width >= 640 ? 2 : 1};
     if (volumeNoteShown()) volumeNote(canvas);
-    if (overlayOn) panel(canvas, overlayText(), false);
+    const std::string info = overlayOn ? overlayText() : "";
+    if (overlayOn) panel(canvas, info, false);
     if (helpOn) {
         std::string keys = ViewerKeyList;
         if (!keys.empty() && keys.back() == '\n') keys.pop_back();
-        panel(canvas, keys, true);
+        // Beside the overlay when both fit across, else below it.
+        const int s = canvas.scale;
+        const Box list = panelBox(canvas, keys);
+        const Box beside = overlayOn ? panelBox(canvas, info) : Box{0, 0, 0, 0};
+        const bool below = overlayOn && beside.w + list.w + 6 * s > canvas.width;
+        panelAt(canvas, keys, canvas.width - list.w - 2 * s, below ? beside.h + 4 * s : 2 * s);
     }
 }
 

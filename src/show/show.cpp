@@ -422,7 +422,13 @@ std::string refusal(const Options& options) {
     if (std::string why = outputOverInput(options); !why.empty()) return why;
     if (options.recordPath.empty()) return "";
     if (options.timedemo) return "--timedemo measures the show and cannot record it";
-    return recordingRefusal(options.recordPath);
+    if (std::string why = recordingRefusal(options.recordPath); !why.empty()) return why;
+    // A file already there is kept unless the user says it may go; a device or a pipe is
+    // written in place and is no file to lose.
+    std::error_code ec;
+    if (!options.overwrite && std::filesystem::is_regular_file(options.recordPath, ec))
+        return "--record " + options.recordPath + " is already there; add --overwrite to replace it";
+    return "";
 }
 
 int runShow(const Options& given) {

@@ -4,6 +4,7 @@
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
+#include "show/player.h"
 #include "show/show.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void printTimedemo() {
                 "mean ms", "99% ms", "worst ms", "worst at");
     for (int part = 0; part <= kClosingPart; ++part) {
         const PartTimes& t = demo.parts[part];
-        const char* name = part == kClosingPart ? "EndPart" : SceneTable[part].name;
+        const char* name = partName(part); // "closing" for the closing part, as everywhere
         if (t.frames == 0) {
             std::printf("%-10s %7d %9s %9s %9s %9s\n", name, 0, "-", "-", "-", "-");
             continue;
@@ -113,7 +114,7 @@ void printTimedemo() {
         const JumpTimes& j = demo.jumps[part];
         if (j.count == 0) continue;
         std::printf("jump to %-10s %3d x, worst %7.1f ms from the key to its first frame\n",
-                    part == kClosingPart ? "EndPart" : SceneTable[part].name, j.count, j.worstMs);
+                    partName(part), j.count, j.worstMs);
     }
     std::printf("music played along with virtual time (not in the parts' times): %.1f s\n",
                 musicFollowingMs() / 1000.0);

@@ -10,7 +10,8 @@ trap 'rm -rf "$prefix" "$empty"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/velmora share/velmora/velmora.dat share/velmora/velmora.s3m \
          share/velmora/velmora-timeline.txt share/man/man6/velmora.6 \
-         share/applications/velmora.desktop share/icons/hicolor/scalable/apps/velmora.svg; do
+         share/applications/velmora.desktop share/icons/hicolor/scalable/apps/velmora.svg \
+         share/metainfo/org.velmora.Velmora.metainfo.xml; do
     [[ -f "$prefix/$f" ]] || { echo "not installed: $f"; exit 1; }
 done
 cd "$empty"

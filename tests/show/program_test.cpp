@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -187,11 +188,11 @@ TEST(Program, TimedemoReportsEveryPart) {
         if (fields >> name >> count) frames[name] = count;
     }
     for (const char* part : {"GrupName", "Catedral", "Sala", "Spiral", "Foc", "TunnelMo", "Anim1",
-                             "Group", "Tunnel3D", "Esfera", "Lletres", "Anim2", "EndPart"})
+                             "Group", "Tunnel3D", "Esfera", "Lletres", "Anim2", "closing"})
         EXPECT_EQ(frames.count(part), 1u) << part << "\n" << r.output;
     EXPECT_EQ(frames["GrupName"], 121) << r.output;
     EXPECT_EQ(frames["Catedral"], 0);
-    EXPECT_EQ(frames["EndPart"], 0);
+    EXPECT_EQ(frames["closing"], 0);
     EXPECT_NE(r.output.find("timedemo: 320x200, 60 frames a second"), std::string::npos);
     // The 121 frames and the fade-out's 76, at 1000/60 ms each.
     EXPECT_NE(r.output.find("whole run: 3.3 s of show"), std::string::npos) << r.output;
@@ -218,6 +219,8 @@ TEST(Program, UnknownSceneListsTheParts) {
     EXPECT_NE(r.output.find("    closing "), std::string::npos) << r.output;
 }
 
+// -h and --help print the usage; a refused command line ends with status 2 and one line on
+// standard error that says why and points to --help, never the whole usage text.
 TEST(Program, OptionErrorsAndHelp) {
     struct Case {
         const char* arguments;
@@ -225,25 +228,38 @@ TEST(Program, OptionErrorsAndHelp) {
         const char* text;
     } cases[] = {
         {"--help", 0, "--quit-after SECONDS"},
+        {"-h", 0, "Usage: velmora [OPTION]...\n"},
+        {"--help", 0, "  -h, --help "},
         {"--version", 0, "velmora " VELMORA_VERSION "\n"},
         {"--help", 0, "Tab        information overlay"},
         {"--no-such-option", 2, "unknown option: --no-such-option"},
-        {"--resolution 800", 2, "bad value for --resolution"},
+        {"-x", 2, "unknown option: -x"},
+        {"--resolution 800", 2, "must be 320 or 640"},
         {"--fps", 2, "--fps needs a value"},
-        {"--quit-after soon", 2, "bad value for --quit-after"},
-        {"--audio-latency -5", 2, "bad value for --audio-latency"},
+        {"--fps 0", 2, "must be from 1 to 1000"},
+        {"--frame-step two", 2, "not a whole number"},
+        {"--quit-after soon", 2, "a number of seconds"},
+        {"--audio-latency -5", 2, "must be from 0 to 1000"},
+        {"--record-size 500x300", 2, "not 4:3"},
+        {"--record-size 324x243", 2, "not even"},
+        {"--record-size large", 2, "must be WxH"},
+        {"--frames=", 2, "an empty name"},
+        {"--mute=yes", 2, "--mute takes no value"},
         {"--help", 0, "--keys SCRIPT|@FILE"},
-        {"--keys '3:Right 4:Jump'", 2, "--keys: \"4:Jump\": unknown key \"Jump\""},
-        {"--keys '5:Right 4:Left'", 2, "--keys: \"4:Left\" comes before"},
-        {"--keys 'soon:Left'", 2, "--keys: \"soon:Left\": the time is not a number"},
-        {"--keys @/nonexistent/keys.txt", 2, "--keys: cannot read /nonexistent/keys.txt"},
+        {"--keys '3:Right 4:Jump'", 2, "\"4:Jump\": unknown key \"Jump\""},
+        {"--keys '5:Right 4:Left'", 2, "\"4:Left\" comes before"},
+        {"--keys 'soon:Left'", 2, "\"soon:Left\": the time is not a number"},
+        {"--keys @/nonexistent/keys.txt", 2, "cannot read /nonexistent/keys.txt"},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.arguments);
         EXPECT_EQ(r.status, c.status) << c.arguments;
         EXPECT_NE(r.output.find(c.text), std::string::npos) << c.arguments << "\n" << r.output;
         if (c.status == 2) {
-            EXPECT_NE(r.output.find("Usage: velmora"), std::string::npos);
+            EXPECT_EQ(r.output.find("Usage: velmora"), std::string::npos) << r.output;
+            EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+            EXPECT_EQ(r.output.rfind("velmora: ", 0), 0u) << r.output;
+            EXPECT_NE(r.output.find("; see velmora --help\n"), std::string::npos) << r.output;
         }
     }
 }
@@ -253,10 +269,14 @@ TEST(Program, WithoutADisplayItNamesHeadlessAndLoadsNothing) {
     fs::create_directories(empty);
     // --quit-after only bounds the run should some display answer after all.
     RunResult r = run("--resolution 320 --quit-after 5 --data " + empty.string(),
-                      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+                      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << "loaded something: " << r.output;
+    // The show's one line, without what the video drivers' libraries would print themselves
+    // ("XDG_RUNTIME_DIR is invalid or not set in the environment").
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_EQ(r.output.rfind("velmora: ", 0), 0u) << r.output;
 }
 
 } // namespace

@@ -321,6 +321,36 @@ TEST(Record, RefusedRunsLeaveTheInputsAlone) {
     EXPECT_FALSE(fs::exists(out.path / "show.avi"));
 }
 
+// A file already there is kept: refused with status 2 and a line naming it, unless --overwrite
+// says it may go; the show's own inputs stay refused even with --overwrite.
+TEST(Record, AFileAlreadyThereNeedsOverwrite) {
+    if (!haveData()) GTEST_SKIP() << "no data build in " << dataDir();
+    Scratch out("record-overwrite");
+    const fs::path video = out.path / "notes.mp4";
+    std::ofstream(video) << "not a video";
+    const std::string run = "--resolution 320 --quit-after 0.5 --record " + video.string();
+    EXPECT_EQ(runVelmora(run, out.path / "out.txt", out.path / "err.txt"), 2);
+    const std::string err = readFile(out.path / "err.txt");
+    EXPECT_EQ(err, "velmora: refused: --record " + video.string() +
+                       " is already there; add --overwrite to replace it\n");
+    EXPECT_EQ(readFile(video), "not a video");
+
+    EXPECT_EQ(runVelmora(run + " --overwrite", out.path / "out.txt", out.path / "err.txt"), 0)
+        << readFile(out.path / "err.txt");
+    const std::string replaced = readFile(video);
+    EXPECT_GT(replaced.size(), 1000u);
+    EXPECT_EQ(replaced.substr(4, 4), "ftyp"); // an MP4 file now
+
+    const fs::path module = dataDir() / "velmora.s3m";
+    const std::string before = readFile(module);
+    EXPECT_EQ(runVelmora("--overwrite --record " + module.string(), out.path / "out.txt",
+                         out.path / "err.txt"),
+              2);
+    EXPECT_NE(readFile(out.path / "err.txt").find("is the module the show reads"),
+              std::string::npos);
+    EXPECT_EQ(readFile(module), before);
+}
+
 // SIGINT while the show is recorded stops it as Escape would: the file is complete (both
 // streams, every packet readable) and nothing else is left.
 TEST(Record, SigintMidRunLeavesACompleteFile) {
