@@ -131,6 +131,7 @@ void addViewerKeys(const ViewerKeys& keys) {
     viewerKeys.jump += keys.jump;
     viewerKeys.overlay += keys.overlay;
     viewerKeys.help += keys.help;
+    viewerKeys.gentle += keys.gentle;
 }
 
 void setFramePainter(FramePainter p) {

@@ -59,6 +59,7 @@ struct ViewerKeys {
     int jump = 0;    // Right adds one, Left takes one away
     int overlay = 0; // Tab presses
     int help = 0;    // F1 presses
+    int gentle = 0;  // G presses
 };
 ViewerKeys takeViewerKeys();
 void addViewerKeys(const ViewerKeys& keys); // the window's key handler (and tests) add to them

@@ -135,6 +135,7 @@ struct SdlBackend final : DisplayBackend {
             keys.jump = (k == SDLK_RIGHT) - (k == SDLK_LEFT);
             keys.overlay = k == SDLK_TAB;
             keys.help = k == SDLK_F1;
+            keys.gentle = k == SDLK_g;
             addViewerKeys(keys);
         }
         // Every other key changes nothing.

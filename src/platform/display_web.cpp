@@ -95,6 +95,9 @@ struct WebBackend final : DisplayBackend {
             case WebKeyAction::Help:
                 viewer.help = 1;
                 break;
+            case WebKeyAction::Gentle:
+                viewer.gentle = 1;
+                break;
             case WebKeyAction::AnyKey:
             case WebKeyAction::Nothing:
                 break;

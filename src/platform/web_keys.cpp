@@ -16,7 +16,9 @@ constexpr ViewerKey kViewerKeys[] = {{" ", WebKeyAction::Pause},
                                      {"ArrowRight", WebKeyAction::Next},
                                      {"ArrowLeft", WebKeyAction::Previous},
                                      {"Tab", WebKeyAction::Overlay},
-                                     {"F1", WebKeyAction::Help}};
+                                     {"F1", WebKeyAction::Help},
+                                     {"g", WebKeyAction::Gentle},
+                                     {"G", WebKeyAction::Gentle}};
 } // namespace
 
 WebKeyAction webKeyAction(const WebKeyPress& press) {

@@ -5,15 +5,16 @@
 //
 //   Escape              Quit: the show ends with its fade
 //   Alt+Enter           ToggleFullscreen (once per press: repeats do nothing)
-//   Space, Right, Left, Tab, F1
-//                       the viewer's Pause, Next, Previous, Overlay, Help (a first press with
+//   Space, Right, Left, Tab, F1, G
+//                       the viewer's Pause, Next, Previous, Overlay, Help, Gentle (g or G; a
+//                       first press with
 //                       no Alt, Control or Meta held; otherwise AnyKey)
 //   a modifier alone    Nothing (Shift, Control, Alt, Meta, AltGraph, CapsLock...)
 //   anything else       AnyKey
 // Every action but Nothing, Quit and ToggleFullscreen also counts as the key that ends the
 // closing part (the terminal's key press of the native show): webKeyCountsAsAny.
 enum class WebKeyAction { Nothing, Quit, ToggleFullscreen, Pause, Next, Previous, Overlay, Help,
-                          AnyKey };
+                          Gentle, AnyKey };
 
 struct WebKeyPress {
     const char* key; // KeyboardEvent.key

@@ -1,5 +1,6 @@
 #include "show/player.h"
 
+#include "core/gentle.h"
 #include "core/scene.h"
 #include "platform/display.h"
 #include "platform/module_renderer.h"
@@ -18,6 +19,7 @@ const char* const ViewerKeyList = "Space      pause, or go on\n"
                                   "Left       previous scene (or this one again)\n"
                                   "Tab        information overlay on or off\n"
                                   "F1         this list of keys on or off\n"
+                                  "G          gentle mode on or off (limits flashing)\n"
                                   "Alt+Enter  fullscreen or window\n"
                                   "F12        save a screenshot\n"
                                   "Escape     quit\n";
@@ -131,9 +133,9 @@ std::string overlayText() {
     char syncText[16] = "-";
     if (sync >= 0) std::snprintf(syncText, sizeof syncText, "%d", sync);
     std::snprintf(text, sizeof text,
-                  "%s (%d)\nclock %.1f\nfps %d\nsync %s\norder %d row %d%s", partName(currentPart),
+                  "%s (%d)\nclock %.1f\nfps %d\nsync %s\norder %d row %d%s%s", partName(currentPart),
                   currentPart, double(ShowClock), framesPerSecond, syncText, order, row,
-                  paused ? "\npaused" : "");
+                  gentleOn() ? "\ngentle" : "", paused ? "\npaused" : "");
     return text;
 }
 
@@ -161,6 +163,7 @@ void applyKeys(const ViewerKeys& keys) {
     if (keys.pause % 2) paused = !paused;
     if (keys.overlay % 2) overlayOn = !overlayOn;
     if (keys.help % 2) helpOn = !helpOn;
+    if (keys.gentle % 2) setGentle(!gentleOn());
     setFramePainter(overlayOn || helpOn ? paintOverlay : nullptr);
     if (keys.jump != 0 && timeline)
         jumpTarget = std::clamp(currentPart + keys.jump, 0, kClosingPartIndex);
