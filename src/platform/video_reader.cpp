@@ -56,7 +56,7 @@ struct VideoReader::State {
         if (!colours || w != swsWidth || h != swsHeight || frame->format != swsFormat) {
             sws_freeContext(colours);
             colours = sws_getContext(w, h, AVPixelFormat(frame->format), w, h,
-                                     AV_PIX_FMT_0RGB32, SWS_POINT | SWS_ACCURATE_RND, nullptr,
+                                     AV_PIX_FMT_0RGB32, SWS_POINT, nullptr,
                                      nullptr, nullptr);
             if (!colours) return fail(error, "the colour conversion cannot be set up");
             // The matrix and range the picture is tagged with (BT.601 when untagged).

@@ -33,6 +33,12 @@ void FlashCheck::setUp(int w, int h) {
         cellOfColumn[size_t(x)] = int(int64_t(x) * gw / w);
     for (int y = 0; y < h; ++y)
         cellOfRow[size_t(y)] = int(int64_t(y) * gh / h);
+    columnEnd.assign(size_t(gw), 0);
+    columnWidth.assign(size_t(gw), 0);
+    for (int x = 0; x < w; ++x) {
+        columnEnd[size_t(cellOfColumn[size_t(x)])] = x + 1;
+        ++columnWidth[size_t(cellOfColumn[size_t(x)])];
+    }
     const size_t cells = size_t(gw) * size_t(gh);
     pixelsInCell.assign(cells, 0.0f);
     for (int y = 0; y < h; ++y)
@@ -67,20 +73,30 @@ void FlashCheck::measure(const uint32_t* pixels) {
     for (int y = 0; y < height; ++y) {
         const uint32_t* row = pixels + size_t(y) * size_t(width);
         const int base = cellOfRow[size_t(y)] * gw;
-        // A run of columns in one cell is summed in registers, then added once.
-        int x = 0;
-        while (x < width) {
-            const int cell = cellOfColumn[size_t(x)];
-            float r = 0.0f, g = 0.0f, b = 0.0f;
-            for (; x < width && cellOfColumn[size_t(x)] == cell; ++x) {
-                const uint32_t p = row[x];
-                r += lin[(p >> 16) & 0xFF];
-                g += lin[(p >> 8) & 0xFF];
-                b += lin[p & 0xFF];
+        // Each cell's stretch of the row is summed in registers, then added once.
+        for (int cell = 0; cell < gw; ++cell) {
+            // Two sums of each colour, pixels in pairs: twice the additions in flight.
+            float r0 = 0.0f, g0 = 0.0f, b0 = 0.0f, r1 = 0.0f, g1 = 0.0f, b1 = 0.0f;
+            const int end = columnEnd[size_t(cell)];
+            int x = end - columnWidth[size_t(cell)];
+            for (; x + 1 < end; x += 2) {
+                const uint32_t p = row[x], q = row[x + 1];
+                r0 += lin[(p >> 16) & 0xFF];
+                g0 += lin[(p >> 8) & 0xFF];
+                b0 += lin[p & 0xFF];
+                r1 += lin[(q >> 16) & 0xFF];
+                g1 += lin[(q >> 8) & 0xFF];
+                b1 += lin[q & 0xFF];
             }
-            sumR[size_t(base + cell)] += r;
-            sumG[size_t(base + cell)] += g;
-            sumB[size_t(base + cell)] += b;
+            if (x < end) {
+                const uint32_t p = row[x];
+                r0 += lin[(p >> 16) & 0xFF];
+                g0 += lin[(p >> 8) & 0xFF];
+                b0 += lin[p & 0xFF];
+            }
+            sumR[size_t(base + cell)] += r0 + r1;
+            sumG[size_t(base + cell)] += g0 + g1;
+            sumB[size_t(base + cell)] += b0 + b1;
         }
     }
 }

@@ -79,6 +79,7 @@ class FlashCheck {
     int width = 0, height = 0, frameCount = 0;
     int fieldCols = 0, fieldRowCount = 0;
     std::vector<int> cellOfColumn, cellOfRow;
+    std::vector<int> columnEnd, columnWidth; // each cell column's pixels: [end - width, end)
     std::vector<float> pixelsInCell;
     std::vector<float> sumR, sumG, sumB;
     std::vector<int> summed; // summed-area table of flashing cells
