@@ -3,7 +3,8 @@
 // line. The show reaches the page through Module.velmoraPage (src/platform/*_web.cpp).
 //
 // Address: ?headless (virtual time, no sound, starts at once) &fps=N &quit-after=S (seconds)
-// &timedemo &res=320|640 &mute &mark=PART:MS,... (canvas hashes for the tests).
+// &timedemo &res=320|640 &mute &gentle (the gentle mode) &mark=PART:MS,... (canvas hashes for
+// the tests).
 // For tests, window.velmora holds: frames (presentations so far), lastHash() (FNV-1a 64 of the
 // canvas as the show's 0x00RRGGBB pixels), moments (label -> hash), done, status.
 import { ChiptuneJsPlayer } from './chiptune3/chiptune3.js';
@@ -151,6 +152,7 @@ function commandLine(resolution) {
   if (params.has('fps')) args.push('--fps', params.get('fps'));
   if (params.has('quit-after')) args.push('--quit-after', params.get('quit-after'));
   if (params.has('timedemo')) args.push('--timedemo');
+  if (params.has('gentle')) args.push('--gentle');
   if (params.has('mark')) args.push('--mark', params.get('mark'));
   if (headless && params.has('mute')) args.push('--mute');
   return args;

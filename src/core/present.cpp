@@ -1,6 +1,7 @@
 #include "core/present.h"
 
 #include "assets/palette.h"
+#include "core/gentle.h"
 #include "platform/display.h"
 
 void presentScreen(const uint8_t* screen) {
@@ -21,6 +22,7 @@ void presentScreen(const uint8_t* screen) {
         for (int k = 0; k < 64000; ++k)
             f[k] = DisplayPalette[screen[k]];
     }
+    gentleFrame(f, displayWidth(), displayHeight());
     presentFrame(f);
 }
 
@@ -48,5 +50,6 @@ void presentScreenLarge(const uint8_t* screen) {
             }
         }
     }
+    gentleFrame(f, displayWidth(), displayHeight());
     presentFrame(f);
 }

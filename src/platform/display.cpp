@@ -174,6 +174,7 @@ void addViewerKeys(const ViewerKeys& keys) {
     viewerKeys.help += keys.help;
     viewerKeys.volume += keys.volume;
     viewerKeys.mute += keys.mute;
+    viewerKeys.gentle += keys.gentle;
 }
 
 void setKeyScript(const std::vector<ScriptedKey>& keys) {

@@ -62,6 +62,7 @@ struct ViewerKeys {
     int help = 0;    // F1 presses
     int volume = 0;  // Up adds one, Down takes one away
     int mute = 0;    // M presses
+    int gentle = 0;  // G presses
 };
 ViewerKeys takeViewerKeys();
 void addViewerKeys(const ViewerKeys& keys); // the window's key handler (and tests) add to them

@@ -192,6 +192,7 @@ struct SdlBackend final : DisplayBackend {
                 keys.overlay = k == SDLK_TAB;
                 keys.help = k == SDLK_F1;
                 keys.mute = k == SDLK_m;
+                keys.gentle = k == SDLK_g;
             }
             addViewerKeys(keys);
         }

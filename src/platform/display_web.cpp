@@ -104,6 +104,9 @@ struct WebBackend final : DisplayBackend {
             case WebKeyAction::Mute:
                 viewer.mute = 1;
                 break;
+            case WebKeyAction::Gentle:
+                viewer.gentle = 1;
+                break;
             case WebKeyAction::AnyKey:
             case WebKeyAction::Nothing:
                 break;

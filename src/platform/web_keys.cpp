@@ -4,8 +4,8 @@
 
 namespace {
 // Keys that type nothing in a terminal either.
-constexpr const char* kModifiers[] = {"Shift",      "Control", "Alt",     "AltGraph", "Meta",
-                                      "OS",         "Super",   "Hyper",   "CapsLock", "NumLock",
+constexpr const char* kModifiers[] = {"Shift",      "Control", "Alt",    "AltGraph",    "Meta",
+                                      "OS",         "Super",   "Hyper",  "CapsLock",    "NumLock",
                                       "ScrollLock", "Fn",      "FnLock", "Unidentified"};
 
 struct ViewerKey {
@@ -18,7 +18,9 @@ constexpr ViewerKey kViewerKeys[] = {{" ", WebKeyAction::Pause},
                                      {"Tab", WebKeyAction::Overlay},
                                      {"F1", WebKeyAction::Help},
                                      {"m", WebKeyAction::Mute},
-                                     {"M", WebKeyAction::Mute}};
+                                     {"M", WebKeyAction::Mute},
+                                     {"g", WebKeyAction::Gentle},
+                                     {"G", WebKeyAction::Gentle}};
 } // namespace
 
 WebKeyAction webKeyAction(const WebKeyPress& press) {

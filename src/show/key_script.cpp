@@ -9,7 +9,7 @@
 #include <sstream>
 #include <strings.h>
 
-const char* const KeyScriptNames = "Space, Right, Left, Tab, F1, Up, Down, M, Escape";
+const char* const KeyScriptNames = "Space, Right, Left, Tab, F1, Up, Down, M, G, Escape";
 
 namespace {
 
@@ -27,8 +27,8 @@ struct KeyName {
 const KeyName kKeyNames[] = {
     {"Space", {.pause = 1}},  {"Right", {.jump = 1}}, {"Left", {.jump = -1}},
     {"Tab", {.overlay = 1}},  {"F1", {.help = 1}},    {"Up", {.volume = 1}},
-    {"Down", {.volume = -1}}, {"M", {.mute = 1}},     {"Escape", {}, true},
-    {"Esc", {}, true},
+    {"Down", {.volume = -1}}, {"M", {.mute = 1}},     {"G", {.gentle = 1}},
+    {"Escape", {}, true},     {"Esc", {}, true},
 };
 
 bool keyByName(const std::string& name, ScriptedKey& key) {

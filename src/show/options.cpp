@@ -40,8 +40,8 @@ bool parseInt(const char* text, long low, long high, int& out) {
     errno = 0;
     long v = std::strtol(text, &end, 10);
     if (errno || end == text || *end)
-        return refuse("not a whole number (" + std::to_string(low) + " to " +
-                      std::to_string(high) + ")");
+        return refuse("not a whole number (" + std::to_string(low) + " to " + std::to_string(high) +
+                      ")");
     if (v < low || v > high)
         return refuse("must be from " + std::to_string(low) + " to " + std::to_string(high));
     out = int(v);
@@ -128,6 +128,9 @@ const std::vector<OptionSpec>& table() {
          [](Options& o, const char* v) { return nonEmpty(o.wavPath, v); }},
         {"--mute", nullptr, "play no sound (the music still drives the show)",
          [](Options& o, const char*) { return o.mute = true; }},
+        {"--gentle", nullptr,
+         "gentle mode: limit flashing to twice a second in any part of the picture (G toggles)",
+         [](Options& o, const char*) { return o.gentle = true; }},
         {"--timedemo", nullptr,
          "run headless and muted at full speed; print the times of each part",
          [](Options& o, const char*) { return o.timedemo = o.headless = o.mute = true; }},
@@ -145,8 +148,8 @@ const std::vector<OptionSpec>& table() {
          [](Options& o, const char* v) { return parseInt(v, 0, 100, o.volume); }},
         {"--keys", "SCRIPT|@FILE",
          "press keys at show times, e.g. \"3:Right 5.5:Left 6:Space 8:Space 9:Tab\" (seconds "
-         "since the scenes start, pauses included; keys Space, Right, Left, Tab, F1, Up, Down, M, "
-         "Escape)",
+         "since the scenes start, pauses included; keys Space, Right, Left, Tab, F1, Up, Down, "
+         "M, G, Escape)",
          [](Options& o, const char* v) { return parseKeys(v, o); }},
         {"--help", nullptr, "show this text", nullptr},
         {"--version", nullptr, "show the version", nullptr},

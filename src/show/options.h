@@ -23,6 +23,7 @@ struct Options {
     bool timedemo = false;   // headless and muted; the timings are printed at the end
     int startPart = 0;       // 0..11 a scene, 12 the closing part
     bool listScenes = false; // print the running order and exit
+    bool gentle = false;     // limit flashing in what is presented (G toggles it)
     std::string recordPath;  // non-empty: record a video; headless unless --window/--fullscreen
     int recordWidth = 0, recordHeight = 0; // 0: three times 320x200 at 4:3, or 640x480
     std::string keyScript; // --keys: the script (a file's contents for @FILE), checked when read

@@ -1,5 +1,6 @@
 #include "show/player.h"
 
+#include "core/gentle.h"
 #include "core/scene.h"
 #include "platform/display.h"
 #include "platform/module_renderer.h"
@@ -21,6 +22,7 @@ const char* const ViewerKeyList = "Space      pause, or go on\n"
                                   "F1         this list of keys on or off\n"
                                   "Up/Down    music volume up or down by 10%\n"
                                   "M          mute or unmute the music\n"
+                                  "G          gentle mode on or off (limits flashing)\n"
                                   "Alt+Enter  fullscreen or window\n"
                                   "F12        save a screenshot\n"
                                   "Escape     quit\n";
@@ -200,10 +202,9 @@ std::string overlayText() {
     // The part's own time, from its start, in the show's milliseconds (which stop while
     // paused and follow the virtual clock headless).
     const double seconds = double(tickCount() - clockOrigin) / 1000.0;
-    std::snprintf(text, sizeof text,
-                  "%s (%d)\ntime %.1f s\nfps %d\nsync %s\norder %d row %d%s",
+    std::snprintf(text, sizeof text, "%s (%d)\ntime %.1f s\nfps %d\nsync %s\norder %d row %d%s%s",
                   partName(currentPart), currentPart, seconds, framesPerSecond, syncText, order,
-                  row, paused ? "\npaused" : "");
+                  row, gentleOn() ? "\ngentle" : "", paused ? "\npaused" : "");
     return text;
 }
 
@@ -260,6 +261,7 @@ void applyKeys(const ViewerKeys& keys) {
         musicSetVolume(volumeMuted ? 0 : volumeLevel);
         volumeNoteUntil = std::chrono::steady_clock::now() + kVolumeNoteTime;
     }
+    if (keys.gentle % 2) setGentle(!gentleOn());
     setFramePainter(overlayOn || helpOn || volumeNoteShown() ? paintOverlay : nullptr);
     if (keys.jump != 0 && timeline)
         jumpTarget = std::clamp(currentPart + keys.jump, 0, kClosingPartIndex);

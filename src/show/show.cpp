@@ -7,6 +7,7 @@
 #include "assets/palette.h"
 #include "assets/png_writer.h"
 #include "core/clock.h"
+#include "core/gentle.h"
 #include "core/loading_bar.h"
 #include "core/present.h"
 #include "core/random.h"
@@ -34,6 +35,13 @@
 #include <filesystem>
 #include <utility>
 #include <vector>
+
+const char* const FlashNotice =
+    "Velmora contains flashing images and strobing light. Its gentle mode limits them: start "
+    "it with --gentle, or press G while watching.";
+const char* const FlashNoticeGentle =
+    "Velmora contains flashing images and strobing light; its gentle mode is on and limits "
+    "them (G turns it off).";
 
 const char* const QuestionText = "640x480 Resolution?\n(Otherwise, 320x200 will be used)";
 const char* const QuestionCaption = "The Velmora/Quillvar win32 port by tavik/Dunmarch";
@@ -433,6 +441,10 @@ std::string refusal(const Options& options) {
 
 int runShow(const Options& given) {
     if (!given.precalcDir.empty()) return precalcScenes(given.precalcDir);
+    // The notice comes first, once, before anything is asked or shown.
+    std::printf("%s\n", given.gentle ? FlashNoticeGentle : FlashNotice);
+    std::fflush(stdout);
+    setGentle(given.gentle);
     Options options = given;
     std::string looked;
     options.dataDir = findDataDir(given.dataDir, looked);

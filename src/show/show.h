@@ -44,6 +44,10 @@ void destroyScenes(ShowCast& cast);
 
 void fadeOut();
 
+// The first line a run prints: the show flashes, and the gentle mode limits it (the second
+// when the mode is on from the start).
+extern const char* const FlashNotice;
+extern const char* const FlashNoticeGentle;
 // The text of the start-up question and its caption.
 extern const char* const QuestionText;
 extern const char* const QuestionCaption;

@@ -1,6 +1,7 @@
 #include "show/timedemo.h"
 
 #include "assets/scene_table.h"
+#include "core/gentle.h"
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/ticks.h"
@@ -118,6 +119,13 @@ void printTimedemo() {
     }
     std::printf("music played along with virtual time (not in the parts' times): %.1f s\n",
                 musicFollowingMs() / 1000.0);
+    const GentleLimiter& gentle = gentleLimiter();
+    if (gentleOn() && gentle.frames > 0)
+        std::printf("gentle mode: %.4f ms a frame on average, %.4f ms at worst; %lld of %lld "
+                    "frames had a region held (%lld regions)\n",
+                    gentle.totalMs / double(gentle.frames), gentle.worstMs,
+                    (long long)gentle.framesChanged, (long long)gentle.frames,
+                    (long long)gentle.regionsHeld);
     std::printf("whole run: %.1f s of show in %.1f s, %.1f times real time\n", showMs / 1000.0,
                 wall.count() / 1000.0, wall.count() > 0.0 ? showMs / wall.count() : 0.0);
 }

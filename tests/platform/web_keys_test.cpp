@@ -20,6 +20,9 @@ TEST(WebKeys, EachKeyDoesWhatTheWindowsKeyDoes) {
         {{"ArrowLeft"}, A::Previous, true},
         {{"Tab"}, A::Overlay, true},
         {{"F1"}, A::Help, true},
+        {{"g"}, A::Gentle, true},
+        {{"G"}, A::Gentle, true}, // with Shift or Caps Lock
+        {{"g", false, true}, A::AnyKey, true},
         // The viewer's keys act on a first press without Alt, Control or Meta, as in the window.
         {{" ", false, false, false, true}, A::AnyKey, true},
         {{"ArrowRight", false, true}, A::AnyKey, true},

@@ -1,0 +1,166 @@
+#include "core/gentle.h"
+
+#include "platform/display.h"
+#include "platform/ticks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+bool gentle = false;
+GentleLimiter showLimiter;
+
+} // namespace
+
+int GentleLimiter::Region::recent(uint32_t now) const {
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        n += now - times[i] < kWindowMs;
+    return n;
+}
+
+void GentleLimiter::Region::note(uint32_t now) {
+    if (count == kBudget) {
+        std::memmove(times, times + 1, sizeof times[0] * (kBudget - 1));
+        --count;
+    }
+    times[count++] = now;
+}
+
+void GentleLimiter::reset() {
+    width = height = 0;
+    regions.clear();
+    shown.clear();
+    frames = framesChanged = regionsHeld = 0;
+    totalMs = worstMs = 0.0;
+}
+
+void GentleLimiter::setUp(int w, int h) {
+    width = w;
+    height = h;
+    // A 640-wide frame is the 320-wide screen doubled: every other pixel of every other row
+    // sees each of its pixels.
+    step = w >= 640 && h >= 400 ? 2 : 1;
+    columnStart.resize(kGridWidth + 1);
+    rowStart.resize(kGridHeight + 1);
+    // The check's cells: pixel x is in cell x * grid / width.
+    for (int c = 0; c <= kGridWidth; ++c)
+        columnStart[size_t(c)] = int((int64_t(c) * w + kGridWidth - 1) / kGridWidth);
+    for (int r = 0; r <= kGridHeight; ++r)
+        rowStart[size_t(r)] = int((int64_t(r) * h + kGridHeight - 1) / kGridHeight);
+    regions.assign(kGridWidth * kGridHeight, Region{});
+    for (Region& region : regions) {
+        region.luminance.swing = kSwing;
+        region.red.swing = kRedSwing;
+        region.red.strict = true;
+    }
+    const size_t cells = regions.size();
+    sumR.assign(cells, 0.0f);
+    sumG.assign(cells, 0.0f);
+    sumB.assign(cells, 0.0f);
+    samples.assign(cells, 0.0f);
+    for (int r = 0; r < kGridHeight; ++r)
+        for (int c = 0; c < kGridWidth; ++c) {
+            const int ys = (rowStart[size_t(r + 1)] - rowStart[size_t(r)] + step - 1) / step;
+            const int xs = (columnStart[size_t(c + 1)] - columnStart[size_t(c)] + step - 1) / step;
+            samples[size_t(r * kGridWidth + c)] = float(std::max(1, xs * ys));
+        }
+    shown.assign(size_t(w) * size_t(h), 0);
+}
+
+// Each region's sums of linear red, green and blue over its sampled pixels (a region's first
+// row and column are sampled, then every step-th).
+void GentleLimiter::measure(const uint32_t* frame) {
+    const float* lin = flash::LinearOf.data();
+    for (int r = 0; r < kGridHeight; ++r) {
+        for (int c = 0; c < kGridWidth; ++c) {
+            float sr = 0.0f, sg = 0.0f, sb = 0.0f;
+            const int x0 = columnStart[size_t(c)], x1 = columnStart[size_t(c + 1)];
+            for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; y += step) {
+                const uint32_t* row = frame + size_t(y) * size_t(width);
+                for (int x = x0; x < x1; x += step) {
+                    const uint32_t p = row[x];
+                    sr += lin[(p >> 16) & 0xFF];
+                    sg += lin[(p >> 8) & 0xFF];
+                    sb += lin[p & 0xFF];
+                }
+            }
+            const size_t k = size_t(r * kGridWidth + c);
+            sumR[k] = sr;
+            sumG[k] = sg;
+            sumB[k] = sb;
+        }
+    }
+}
+
+void GentleLimiter::copyRegion(const uint32_t* from, uint32_t* to, int region) const {
+    const int r = region / kGridWidth, c = region % kGridWidth;
+    const int x0 = columnStart[size_t(c)], x1 = columnStart[size_t(c + 1)];
+    for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; ++y) {
+        const size_t at = size_t(y) * size_t(width) + size_t(x0);
+        std::memcpy(to + at, from + at, size_t(x1 - x0) * sizeof(uint32_t));
+    }
+}
+
+void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now) {
+    if (w < kGridWidth || h < kGridHeight) return; // too small to hold regions
+    if (w != width || h != height) setUp(w, h);
+    measure(frame);
+    ++frames;
+    bool changed = false;
+    for (int k = 0; k < int(regions.size()); ++k) {
+        Region& region = regions[size_t(k)];
+        const float n = samples[size_t(k)];
+        const float r = sumR[size_t(k)] / n, g = sumG[size_t(k)] / n, b = sumB[size_t(k)] / n;
+        const float lum = flash::luminance(r, g, b), red = flash::redExcess(r, g, b);
+        const bool saturated = flash::saturatedRed(r, g, b);
+        // Would this frame make a transition the region has no room for?
+        flash::SwingTracker tryLum = region.luminance, tryRed = region.red;
+        const int made = int(tryLum.step(lum, lum < kDarkLimit)) + int(tryRed.step(red, saturated));
+        const bool hold = made > 0 && region.recent(now) + made > kBudget;
+        if (hold) {
+            // The region keeps what it showed: its trackers see that picture again.
+            region.luminance.step(region.shownLuminance, region.shownLuminance < kDarkLimit);
+            region.red.step(region.shownRed, region.shownSaturated);
+            copyRegion(shown.data(), frame, k);
+            ++regionsHeld;
+            changed = true;
+            continue;
+        }
+        region.luminance = tryLum;
+        region.red = tryRed;
+        for (int i = 0; i < made; ++i)
+            region.note(now);
+        region.shownLuminance = lum;
+        region.shownRed = red;
+        region.shownSaturated = saturated;
+        // A region that may be held soon keeps a copy of what it shows.
+        region.hot = region.recent(now) > 0;
+        if (region.hot) copyRegion(frame, shown.data(), k);
+    }
+    framesChanged += changed;
+}
+
+void setGentle(bool on) {
+    if (on && !gentle) showLimiter.reset();
+    gentle = on;
+}
+
+bool gentleOn() {
+    return gentle;
+}
+
+void gentleFrame(uint32_t* frame, int width, int height) {
+    if (!gentle || inRehearsal()) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    showLimiter.apply(frame, width, height, tickCount());
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+    showLimiter.totalMs += took.count();
+    showLimiter.worstMs = std::max(showLimiter.worstMs, took.count());
+}
+
+const GentleLimiter& gentleLimiter() {
+    return showLimiter;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The gentle mode (--gentle, the G key): the presented frame is limited so that no region of
+// the picture flashes more than twice a second, while everything that does not flash is
+// presented as it is.
+//
+// The frame is divided into the flash check's grid (16x12 regions). Each region's relative
+// luminance and red excess are followed frame by frame with the check's rules (core/flash.h),
+// a little stricter: a swing of 0.08 counts (0.1 in the check), a state up to 0.82 counts as
+// dark (0.8), and a red swing of 0.05 (0.0625). A region may make four such transitions in any
+// second; a frame that would make a fifth is not shown in that region, which keeps the
+// picture it showed last (a strobe is seen at the rate it is allowed, its other frames held
+// out). A region that has made no transition for a second is never touched.
+//
+// Only the 32-bit frame changes, after the 8-bit screen and the palette; the show's pixels,
+// sync and timing do not. presentScreen/presentScreenLarge apply it to FrameBuffer32 before
+// presenting, so the window, --frames and --record all get the frame it presents.
+#include <cstdint>
+#include <vector>
+
+#include "core/flash.h"
+
+class GentleLimiter {
+  public:
+    static constexpr int kGridWidth = 16, kGridHeight = 12;
+    static constexpr int kBudget = 4;            // transitions a region may make in a second
+    static constexpr uint32_t kWindowMs = 1000;
+    static constexpr float kSwing = 0.08f, kDarkLimit = 0.82f, kRedSwing = 0.05f;
+
+    // Limits `frame` (width x height, 0x00RRGGBB) in place, as presented at `ms` (a time that
+    // never goes back). A change of size starts afresh.
+    void apply(uint32_t* frame, int width, int height, uint32_t ms);
+    void reset();
+
+    // What it did since the last reset: frames seen, frames with a region held, regions held.
+    int64_t frames = 0, framesChanged = 0, regionsHeld = 0;
+    // The time apply() took (for --timedemo), in total and at worst.
+    double totalMs = 0.0, worstMs = 0.0;
+
+  private:
+    struct Region {
+        flash::SwingTracker luminance, red;
+        uint32_t times[kBudget] = {}; // its last transitions (either rule), oldest first
+        int count = 0;                // how many of times[] are set
+        float shownLuminance = 0.0f, shownRed = 0.0f;
+        bool shownSaturated = false;
+        bool hot = false; // a transition in the last second: its shown picture is kept
+        int recent(uint32_t now) const;
+        void note(uint32_t now);
+    };
+    void setUp(int width, int height);
+    void measure(const uint32_t* frame);
+    void copyRegion(const uint32_t* from, uint32_t* to, int region) const;
+
+    int width = 0, height = 0, step = 1;
+    std::vector<int> columnStart, rowStart; // kGridWidth + 1 and kGridHeight + 1 bounds
+    std::vector<Region> regions;
+    std::vector<float> sumR, sumG, sumB, samples;
+    std::vector<uint32_t> shown; // the picture each hot region showed last
+};
+
+// The show's gentle mode: off unless switched on.
+void setGentle(bool on);
+bool gentleOn();
+// Limits FrameBuffer32 (of the display's size) when the mode is on; presentScreen calls it.
+void gentleFrame(uint32_t* frame, int width, int height);
+// The show's limiter, for its counts.
+const GentleLimiter& gentleLimiter();

@@ -1,0 +1,110 @@
+// The gentle mode's limiter: a strobe is limited until the flash check passes it, and a
+// picture that does not flash is presented as it is, byte for byte.
+#include "core/gentle.h"
+
+#include "flashcheck/flash_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 640, kH = 480, kFps = 60;
+
+// Runs `seconds` of frames made by `paint` through a limiter and the flash check, before and
+// after; counts the frames it changed.
+struct Outcome {
+    int failingBefore = 0, failingAfter = 0;
+    int framesChanged = 0;
+};
+
+Outcome limit(const std::function<void(int frame, std::vector<uint32_t>&)>& paint, double seconds) {
+    GentleLimiter limiter;
+    flashcheck::FlashCheck before, after;
+    std::vector<uint32_t> frame(size_t(kW) * kH), original;
+    std::string error;
+    Outcome outcome;
+    for (int k = 0; k < int(seconds * kFps); ++k) {
+        paint(k, frame);
+        original = frame;
+        limiter.apply(frame.data(), kW, kH, uint32_t(k * 1000 / kFps));
+        outcome.framesChanged += frame != original;
+        EXPECT_TRUE(before.addFrame(original.data(), kW, kH, double(k) / kFps, error));
+        EXPECT_TRUE(after.addFrame(frame.data(), kW, kH, double(k) / kFps, error));
+    }
+    outcome.failingBefore = before.failingSeconds();
+    outcome.failingAfter = after.failingSeconds();
+    EXPECT_EQ(limiter.framesChanged, outcome.framesChanged);
+    return outcome;
+}
+
+uint32_t noise(uint32_t seed) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed & 0xFFFFFF;
+}
+
+} // namespace
+
+TEST(GentleMode, LimitsAStrobeUntilTheCheckPassesIt) {
+    const struct {
+        const char* what;
+        std::function<void(int, std::vector<uint32_t>&)> paint;
+    } strobes[] = {
+        {"black and white every frame",
+         [](int k, std::vector<uint32_t>& f) { std::fill(f.begin(), f.end(), k % 2 ? 0xFFFFFF : 0); }},
+        {"saturated red and black every third frame",
+         [](int k, std::vector<uint32_t>& f) { std::fill(f.begin(), f.end(), (k / 3) % 2 ? 0xFF0000 : 0); }},
+        // Half the picture strobes over a detailed picture; the other half is still.
+        {"the left half alternates two detailed pictures",
+         [](int k, std::vector<uint32_t>& f) {
+             for (int y = 0; y < kH; ++y)
+                 for (int x = 0; x < kW; ++x)
+                     f[size_t(y * kW + x)] = x < kW / 2 && k % 2
+                                                 ? noise(uint32_t(y * kW + x + 1)) | 0xC0C0C0
+                                                 : noise(uint32_t(y * kW + x + 7)) & 0x3F3F3F;
+         }},
+    };
+    for (const auto& s : strobes) {
+        const Outcome o = limit(s.paint, 3.0);
+        EXPECT_EQ(o.failingBefore, 3) << s.what;
+        EXPECT_EQ(o.failingAfter, 0) << s.what;
+        EXPECT_GT(o.framesChanged, 0) << s.what;
+    }
+}
+
+TEST(GentleMode, PresentsWhatDoesNotFlashUnchanged) {
+    const struct {
+        const char* what;
+        std::function<void(int, std::vector<uint32_t>&)> paint;
+    } calm[] = {
+        {"a still detailed picture",
+         [](int, std::vector<uint32_t>& f) {
+             for (size_t i = 0; i < f.size(); ++i)
+                 f[i] = noise(uint32_t(i + 1));
+         }},
+        // A fade in from black over half a second, then out: single transitions.
+        {"a fade in and out",
+         [](int k, std::vector<uint32_t>& f) {
+             const int level = std::clamp(k < 60 ? k * 8 : 255 - (k - 60) * 8, 0, 255);
+             for (size_t i = 0; i < f.size(); ++i)
+                 f[i] = (noise(uint32_t(i + 1)) & 0xFF) * uint32_t(level) / 255 * 0x010101u;
+         }},
+        // Two flashes in a second: within what the guidelines allow.
+        {"two flashes a second",
+         [](int k, std::vector<uint32_t>& f) {
+             std::fill(f.begin(), f.end(), (k / 15) % 2 ? 0xFFFFFF : 0x000000);
+         }},
+    };
+    for (const auto& c : calm) {
+        const Outcome o = limit(c.paint, 3.0);
+        EXPECT_EQ(o.failingBefore, 0) << c.what;
+        EXPECT_EQ(o.framesChanged, 0) << c.what;
+    }
+}
