@@ -172,8 +172,10 @@ try {
     await sleep(2000);
     const later = (await velmora(page)).frames;
     check(first > 0 && later > first, `real time: frames advance (${first} then ${later} 2 s later)`);
-    const firstFrameMs = (await velmora(page)).clickToFirstFrame;
-    console.log(`     click to first frame: ${Math.round(firstFrameMs)} ms`);
+    await waitFor(page, () => window.velmora.clickToFirstScene !== null, 15);
+    const { clickToFirstFrame, clickToFirstScene } = await velmora(page);
+    console.log(`     click to first frame: ${Math.round(clickToFirstFrame)} ms (the loading bar), ` +
+                `to the first scene's: ${Math.round(clickToFirstScene)} ms`);
     await page.keyboard.press('Escape');
     check(await waitDone(page, 20), 'real time: Escape ends the show');
     check((await velmora(page)).status === 0, 'real time: status 0');

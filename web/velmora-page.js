@@ -318,7 +318,11 @@ const page = {
     }
   },
   markMoment(label) { state.moments[label] = hashCanvas(); },
-  partStarted(name) { state.part = name; },
+  partStarted(name) {
+    state.part = name;
+    if (state.clickToFirstScene === null)
+      state.clickToFirstScene = performance.now() - page.started;
+  },
   notePaused(on) {
     state.paused = on !== 0;
     document.getElementById('pause').classList.toggle('set', state.paused);
@@ -375,7 +379,8 @@ for (const p of Object.values(files)) p.catch(() => {}); // reported where await
 // One run of the show: a fresh instance of velmora.js on the files fetched once.
 async function run() {
   Object.assign(state, { frames: 0, moments: {}, part: null, paused: false, running: true,
-                         done: false, status: null, lines: [], clickToFirstFrame: null });
+                         done: false, status: null, lines: [], clickToFirstFrame: null,
+                         clickToFirstScene: null });
   ++state.runs;
   logBox.textContent = '';
   logBox.classList.remove('shown');
