@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the show for a web browser into ./build-web (index.html, velmora.js, velmora.wasm,
-# velmora.data and the music player), then with --serve serves it on http://127.0.0.1:PORT/
-# (PORT from VELMORA_WEB_PORT, default 8080) until interrupted.
+# velmora.data, the music player and sw.js, the service worker that keeps them for offline
+# use), then with --serve serves it on http://127.0.0.1:PORT/ (PORT from VELMORA_WEB_PORT,
+# default 8080) until interrupted.
 #
 # Needs Emscripten (Debian's package; no Emscripten port is used) and the native build's data
-# (./build/data, made by scripts/build.sh when missing). The page's npm packages come from
-# web/package-lock.json.
+# with its timeline (./build/data, made by scripts/build.sh when missing). The page's npm
+# packages come from web/package-lock.json.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELMORA_BUILD_DIR:-$root/build}"
@@ -19,7 +20,8 @@ for arg in "$@"; do
 done
 
 "$root/scripts/bootstrap.sh" --for web
-if [ ! -f "$build/data/velmora.dat" ] || [ ! -f "$build/data/velmora.s3m" ]; then
+if [ ! -f "$build/data/velmora.dat" ] || [ ! -f "$build/data/velmora.s3m" ] ||
+   [ ! -f "$build/data/velmora-timeline.txt" ]; then
   if [ -f "$build/CMakeCache.txt" ]; then
     cmake --build "$build" --target data
   else
@@ -47,6 +49,13 @@ cp "$web/index.html" "$web/velmora-page.js" "$out/"
 mkdir -p "$out/chiptune3"
 cp "$web/node_modules/chiptune3/"{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js,LICENSE} \
    "$out/chiptune3/"
+# The service worker keeps these files for offline use, in a cache named after their contents.
+files=(index.html velmora-page.js velmora.js velmora.wasm velmora.data chiptune3/chiptune3.js
+       chiptune3/chiptune3.worklet.js chiptune3/libopenmpt.worklet.js)
+version="$(cd "$out" && cat "${files[@]}" | sha256sum | cut -c1-16)"
+list="'./'"
+for f in "${files[@]}"; do list="$list, './$f'"; done
+sed -e "s|@BUILD@|$version|" -e "s|@FILES@|$list|" "$web/sw.js" > "$out/sw.js"
 echo "web build in $out"
 
 if [ "$serve" = 1 ]; then

@@ -1,7 +1,8 @@
 // velmora in a web page: the page passes the show's options as the command line (built from
 // its address), plus, for its tests, "--mark PART:MS,..." naming moments at which the canvas is
 // hashed: MS milliseconds of show time from the part's first step, PART a scene's name or
-// "EndPart". Once every moment has been seen the show ends as Escape would.
+// "EndPart". Once every moment has been seen the show ends as Escape would. The page is told
+// the name of each part as its first step is presented.
 #include "assets/scene_table.h"
 #include "platform/display.h"
 #include "platform/web_page.h"
@@ -31,11 +32,12 @@ struct Marks {
 } marks;
 
 void watchStep(int part, double) {
+    const std::string name = part == kClosingPart ? "EndPart" : SceneTable[part].name;
     if (part != marks.part) {
         marks.part = part;
         marks.stepInPart = 0;
+        webPartStarted(name.c_str());
     }
-    const std::string name = part == kClosingPart ? "EndPart" : SceneTable[part].name;
     for (Moment& m : marks.moments)
         if (!m.seen && m.part == name && int64_t(m.ms) * marks.fps / 1000 == marks.stepInPart) {
             m.seen = true;
@@ -43,7 +45,7 @@ void watchStep(int part, double) {
             --marks.left;
         }
     ++marks.stepInPart;
-    if (marks.left == 0) quitRequested = 1;
+    if (!marks.moments.empty() && marks.left == 0) quitRequested = 1;
 }
 
 // "Sala:2000,EndPart:5000" into moments; false when a moment is not PART:MS.
@@ -80,14 +82,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: %s\n", error.empty() ? "nothing to run" : error.c_str());
         return 2;
     }
-    if (!markList.empty()) {
-        if (!parseMarks(markList)) {
-            std::fprintf(stderr, "velmora: bad moments: %s\n", markList.c_str());
-            return 2;
-        }
-        marks.fps = options.fps;
-        watchSteps(watchStep);
+    if (!markList.empty() && !parseMarks(markList)) {
+        std::fprintf(stderr, "velmora: bad moments: %s\n", markList.c_str());
+        return 2;
     }
+    marks.fps = options.fps;
+    watchSteps(watchStep); // a timedemo takes the steps over: it tells the page nothing
     int status = runShow(options);
     std::fflush(nullptr);
     std::_Exit(status);

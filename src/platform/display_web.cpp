@@ -36,6 +36,9 @@ EM_JS(void, webPresented, (), {
 EM_JS(void, webMarkMomentJs, (const char* label), {
     Module.velmoraPage.markMoment(UTF8ToString(label));
 });
+EM_JS(void, webPartStartedJs, (const char* name), {
+    Module.velmoraPage.partStarted(UTF8ToString(name));
+});
 // The show's loop gives the page its turn here, once per presentation: at the display's next
 // refresh in real time, at once (but after the page's own tasks) on virtual time.
 EM_ASYNC_JS(void, webYield, (int virtualTime), {
@@ -46,6 +49,14 @@ EM_ASYNC_JS(void, webYield, (int virtualTime), {
 namespace {
 
 bool anyKeySeen = false; // a key that counts as "any key" was pressed on the page
+
+// On virtual time the show runs as fast as it can: the page gets its turn (the canvas drawn,
+// its events and keys handled) once this many ms of wall time have passed since the last,
+// rather than at every presentation, whose turn would cost more than many a frame.
+constexpr double kVirtualTurnMs = 16.0;
+
+struct WebBackend;
+WebBackend* openBackend = nullptr; // the one open now, for the moments the show marks
 
 // The page's canvas, 4:3 with whole pixels (the page's style). On virtual time the headless
 // backend moves the clock on after each presentation; the page is still drawn, so that it can
@@ -115,33 +126,51 @@ struct WebBackend final : DisplayBackend {
         }
     }
 
-    // 0x00RRGGBB to the canvas's R, G, B, A bytes, opaque.
+    // 0x00RRGGBB to the canvas's R, G, B, A bytes, opaque; drawn on the canvas when the page
+    // next gets its turn, or a moment is marked.
     void show(const uint32_t* frame) override {
         const size_t count = rgba.size();
         for (size_t i = 0; i < count; ++i) {
             const uint32_t p = frame[i];
             rgba[i] = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
         }
-        webShowFrame(rgba.data(), width, height);
+        frameWaiting = true;
         webPresented();
     }
 
-    void afterPresent() override {
-        if (virtualClock) virtualClock->afterPresent();
-        webYield(virtualClock != nullptr);
+    void drawWaitingFrame() {
+        if (!frameWaiting) return;
+        frameWaiting = false;
+        webShowFrame(rgba.data(), width, height);
     }
 
-    void close() override {}
+    void afterPresent() override {
+        if (virtualClock) {
+            virtualClock->afterPresent();
+            if (emscripten_get_now() - lastTurn < kVirtualTurnMs) return;
+        }
+        drawWaitingFrame();
+        webYield(virtualClock != nullptr);
+        lastTurn = emscripten_get_now();
+    }
+
+    void close() override {
+        drawWaitingFrame(); // the last picture stays on the page
+        openBackend = nullptr;
+    }
 
     std::unique_ptr<DisplayBackend> virtualClock;
     int width = 0, height = 0;
     std::vector<uint32_t> rgba;
+    bool frameWaiting = false;
+    double lastTurn = 0.0;
 };
 
 } // namespace
 
 DisplayBackend* createDisplayBackend(const DisplayConfig& config) {
-    return new WebBackend(config);
+    openBackend = new WebBackend(config);
+    return openBackend;
 }
 
 // The page is the display: it is there once the show runs.
@@ -156,7 +185,12 @@ int askYesNo(const char*, const char*) {
 }
 
 void webMarkMoment(const char* label) {
+    if (openBackend) openBackend->drawWaitingFrame();
     webMarkMomentJs(label);
+}
+
+void webPartStarted(const char* name) {
+    webPartStartedJs(name);
 }
 
 // The closing part's "key in the terminal" is any key pressed on the page.

@@ -33,6 +33,10 @@ EM_JS(void, webPlayerStop, (), {
 EM_JS(void, webPlayerPause, (int on), {
     Module.velmoraPage.music.pause(on);
 });
+// The page's pause control shows whether the show is held (by Space, a tap or the control).
+EM_JS(void, webNotePaused, (int on), {
+    Module.velmoraPage.notePaused(on);
+});
 EM_JS(void, webPlayerSeek, (int order), {
     Module.velmoraPage.music.seek(order);
 });
@@ -159,6 +163,7 @@ void musicPause(bool on) {
     if (!playing || on == paused) return;
     paused = on;
     if (!followingVirtualTime) webPlayerPause(on); // held virtual time holds the music with it
+    webNotePaused(on);
 }
 
 bool musicSeek(int order, uint64_t frame, uint32_t songMs) {

@@ -195,13 +195,13 @@ TEST_F(RegressionFrames, PresentedFramesMatchTheTable) {
 
 // Started at a scene (--scene by name in any case, or by number), the show presents the frames
 // a full run presents at the same moments of that scene: the music starts at the scene's place,
-// so clocks and sync events come as they would. TunnelMo follows the music's end of Foc; Esfera
-// also starts from the last picture of Tunnel3D, and Lletres from Esfera's picture and palette,
-// which a rehearsal of the scene before gives them. A scene that draws the show's random
-// generator every frame (Catedral's flicker, Lletres' glyphs from phase 2 on) differs in those
-// draws: in a full run the generator's state comes from every scene before. The closing part is
-// only checked to come first: its random order is seeded from the virtual clock, which a
-// shorter run has elsewhere.
+// so clocks and sync events come as they would. TunnelMo follows the music's end of Foc, Group
+// that of Anim1; Esfera also starts from the last picture of Tunnel3D, and Lletres from
+// Esfera's picture and palette, which a rehearsal of the scene before gives them. A scene that
+// draws the show's random generator every frame (Catedral's flicker, Lletres' glyphs from phase
+// 2 on) differs in those draws: in a full run the generator's state comes from every scene
+// before. The closing part is only checked to come first: its random order is seeded from the
+// virtual clock, which a shorter run has elsewhere.
 TEST_F(RegressionFrames, StartingAtASceneGivesTheFullRunsFrames) {
     const fs::path data = dataDir();
     if (!fs::exists(data / "velmora.dat") || !fs::exists(data / "velmora-timeline.txt"))
@@ -215,6 +215,7 @@ TEST_F(RegressionFrames, StartingAtASceneGivesTheFullRunsFrames) {
         int untilMs; // moments from this one on are not compared
     } cases[] = {{"catedral", "Catedral", false, 0},
                  {"TunnelMo", "TunnelMo", true, 1 << 30},
+                 {"group", "Group", true, 1 << 30}, // the page's Right from Anim1 lands here
                  {"9", "Esfera", true, 1 << 30},
                  {"lletres", "Lletres", true, 3000}, // the dissolve, before the first word
                  {"closing", "EndPart", false, 0}};
