@@ -36,7 +36,8 @@
 // joins it.
 namespace {
 constexpr uint32_t kDeviceBufferFrames = 2048; // SDL's callback size: 46 ms
-constexpr uint32_t kQueueFrames = 4096;       // kept queued ahead of the device: 93 ms
+constexpr uint32_t kQueueFrames = 4096;       // kept queued ahead of the device: 93 ms,
+constexpr uint32_t kMaxQueueFrames = 16384;   // more after each time it ran dry, up to 372 ms
 constexpr size_t kBlockFrames = 512;          // rendered per step of the player thread
 
 MusicConfig config;
@@ -160,6 +161,7 @@ void playToDevice() {
     HeardFrame heard(deviceFrames + framesOf(uint64_t(std::max(config.latencyMs, 0))));
     float gain = volumeGain(volumePercent.load(std::memory_order_relaxed));
     bool started = false; // the queue ran dry before the first block: not an underrun
+    uint32_t target = kQueueFrames; // frames kept queued
     while (player.running.load(std::memory_order_relaxed)) {
         uint32_t queued = SDL_GetQueuedAudioSize(device) / 4;
         const uint64_t taken = module->position() - std::min<uint64_t>(queued, module->position());
@@ -171,13 +173,18 @@ void playToDevice() {
             playToClock(heard.at(taken));
             return;
         }
-        if (queued == 0 && started) logUnderrun();
-        while (queued < kQueueFrames) {
+        // Dry: SDL played silence. A busy machine can keep this thread away that long again,
+        // so more is kept queued from now on (the events' timing counts the queue).
+        if (queued == 0 && started) {
+            logUnderrun();
+            target = std::min(target + kDeviceBufferFrames, kMaxQueueFrames);
+        }
+        while (queued < target) {
             module->render(block.data(), kBlockFrames);
             capture(kBlockFrames); // the soundtrack itself, whatever the volume
-            const float target = volumeGain(volumePercent.load(std::memory_order_relaxed));
-            scaleBlock(block.data(), kBlockFrames, gain, target);
-            gain = target;
+            const float wanted = volumeGain(volumePercent.load(std::memory_order_relaxed));
+            scaleBlock(block.data(), kBlockFrames, gain, wanted);
+            gain = wanted;
             SDL_QueueAudio(device, block.data(), uint32_t(kBlockFrames * 4));
             queued += kBlockFrames;
             started = true;

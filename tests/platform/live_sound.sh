@@ -164,8 +164,10 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 sleep 4
-kill -9 "$server_pid"
-wait "$server_pid" 2>/dev/null
+{
+  kill -9 "$server_pid"
+  wait "$server_pid"
+} 2>/dev/null
 server_pid=""
 killed=$(date +%s%N)
 sleep 2

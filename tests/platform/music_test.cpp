@@ -280,11 +280,14 @@ TEST(Music, MutedShowStillHearsItsEventsAtRealTime) {
 
 // Through a device (SDL's dummy driver stands in for a sound card: it takes the sound at about
 // real time), each event waits until the queued sound, the device's buffer and the configured
-// latency have played: row 0 comes about 11.6 + 30 ms after play starts, not at once.
+// latency have played: with --audio-latency 30, row 0 comes 30 ms after the device took its
+// first buffer, not at once.
 TEST(Music, DeviceEventsWaitUntilTheirRowIsHeard) {
     fs::path dir = freshDirectory("device");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    playThreeRowsAtRealTime(dir, MusicConfig{});
+    MusicConfig config;
+    config.latencyMs = 30;
+    playThreeRowsAtRealTime(dir, config);
     unsetenv("SDL_AUDIODRIVER");
     std::vector<Heard> events = takeHeard();
     ASSERT_EQ(events.size(), 3u);
@@ -296,6 +299,7 @@ TEST(Music, DeviceEventsWaitUntilTheirRowIsHeard) {
     // about 5% faster than real time, so later rows are only checked against their rows.)
     EXPECT_GE(events[0].time, 30u);
     EXPECT_NE(heardOn, std::this_thread::get_id());
+    configureMusic(MusicConfig{});
     fs::remove_all(dir);
 }
 
