@@ -289,4 +289,3 @@ int askYesNo(const char* text, const char* caption) {
     if (SDL_ShowMessageBox(&box, &answer) != 0) return -1;
     return answer == 0 ? 0 : 1; // closing the box counts as "any other answer"
 }
-

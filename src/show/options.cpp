@@ -31,8 +31,8 @@ bool parseInt(const char* text, long low, long high, int& out) {
     errno = 0;
     long v = std::strtol(text, &end, 10);
     if (errno || end == text || *end)
-        return refuse("not a whole number (" + std::to_string(low) + " to " +
-                      std::to_string(high) + ")");
+        return refuse("not a whole number (" + std::to_string(low) + " to " + std::to_string(high) +
+                      ")");
     if (v < low || v > high)
         return refuse("must be from " + std::to_string(low) + " to " + std::to_string(high));
     out = int(v);

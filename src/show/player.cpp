@@ -187,8 +187,7 @@ std::string overlayText() {
     // The part's own time, from its start, in the show's milliseconds (which stop while
     // paused and follow the virtual clock headless).
     const double seconds = double(tickCount() - clockOrigin) / 1000.0;
-    std::snprintf(text, sizeof text,
-                  "%s (%d)\ntime %.1f s\nfps %d\nsync %s\norder %d row %d%s",
+    std::snprintf(text, sizeof text, "%s (%d)\ntime %.1f s\nfps %d\nsync %s\norder %d row %d%s",
                   partName(currentPart), currentPart, seconds, framesPerSecond, syncText, order,
                   row, paused ? "\npaused" : "");
     return text;
