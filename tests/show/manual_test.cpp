@@ -144,8 +144,8 @@ TEST(Manual, OptionsKeysAndExitStatusesAgreeWithHelp) {
     // Each status --help names is an entry of EXIT STATUS, and the other way round.
     std::set<std::string> helpStatuses, pageStatuses;
     const std::regex status(R"(\b(\d+) (after|on|for)\b)");
-    for (std::sregex_iterator m(help.exitLine.begin(), help.exitLine.end(), status), end;
-         m != end; ++m)
+    for (std::sregex_iterator m(help.exitLine.begin(), help.exitLine.end(), status), end; m != end;
+         ++m)
         helpStatuses.insert((*m)[1]);
     for (const std::string& tag : page.tags.at("EXIT STATUS"))
         pageStatuses.insert(std::regex_replace(tag, std::regex(R"(^\.B\s+)"), ""));
