@@ -4,13 +4,21 @@
 #include "platform/ticks.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 
 namespace {
 
 bool gentle = false;
 GentleLimiter showLimiter;
+
+// The processor time of this thread in ms: what the limiter costs, whatever else the machine
+// runs meanwhile (the wall clock counts the time others take the processor away too).
+double threadMs() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0.0;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 } // namespace
 
@@ -166,11 +174,11 @@ bool gentleOn() {
 
 void gentleFrame(uint32_t* frame, int width, int height) {
     if (!gentle || inRehearsal()) return;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadMs();
     showLimiter.apply(frame, width, height, tickCount());
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-    showLimiter.totalMs += took.count();
-    showLimiter.worstMs = std::max(showLimiter.worstMs, took.count());
+    const double took = threadMs() - t0;
+    showLimiter.totalMs += took;
+    showLimiter.worstMs = std::max(showLimiter.worstMs, took);
 }
 
 const GentleLimiter& gentleLimiter() {
