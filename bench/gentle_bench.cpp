@@ -30,13 +30,12 @@ void perFrame(benchmark::State& state, const IterationClock& clock) {
 }
 
 void BM_GentleStillFrame(benchmark::State& state) {
-    const std::vector<uint32_t> still = randomFrame(1);
-    std::vector<uint32_t> frame = still;
+    // A picture that does not flash is never written to: the same frame serves every time.
+    std::vector<uint32_t> frame = randomFrame(1);
     GentleLimiter limiter;
     uint32_t ms = 0;
     IterationClock clock{state};
     for (auto _ : state) {
-        frame = still; // untimed: the show converts a fresh frame each time
         clock.time([&] {
             limiter.apply(frame.data(), kWidth, kHeight, ms);
             benchmark::ClobberMemory();

@@ -4,13 +4,21 @@
 #include "platform/ticks.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 
 namespace {
 
 bool gentle = false;
 GentleLimiter showLimiter;
+
+// The processor time of this thread in ms: what the limiter costs, whatever else the machine
+// runs meanwhile (the wall clock counts the time others take the processor away too).
+double threadMs() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0.0;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 } // namespace
 
@@ -76,21 +84,33 @@ void GentleLimiter::measure(const uint32_t* frame) {
     const float* lin = flash::LinearOf.data();
     for (int r = 0; r < kGridHeight; ++r) {
         for (int c = 0; c < kGridWidth; ++c) {
-            float sr = 0.0f, sg = 0.0f, sb = 0.0f;
+            // Two sums of each colour, samples in pairs: the additions' latency, not the
+            // loads, bounds this loop, and two chains halve it.
+            float r0 = 0.0f, g0 = 0.0f, b0 = 0.0f, r1 = 0.0f, g1 = 0.0f, b1 = 0.0f;
             const int x0 = columnStart[size_t(c)], x1 = columnStart[size_t(c + 1)];
             for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; y += step) {
                 const uint32_t* row = frame + size_t(y) * size_t(width);
-                for (int x = x0; x < x1; x += step) {
+                int x = x0;
+                for (; x + step < x1; x += 2 * step) {
+                    const uint32_t p = row[x], q = row[x + step];
+                    r0 += lin[(p >> 16) & 0xFF];
+                    g0 += lin[(p >> 8) & 0xFF];
+                    b0 += lin[p & 0xFF];
+                    r1 += lin[(q >> 16) & 0xFF];
+                    g1 += lin[(q >> 8) & 0xFF];
+                    b1 += lin[q & 0xFF];
+                }
+                if (x < x1) {
                     const uint32_t p = row[x];
-                    sr += lin[(p >> 16) & 0xFF];
-                    sg += lin[(p >> 8) & 0xFF];
-                    sb += lin[p & 0xFF];
+                    r0 += lin[(p >> 16) & 0xFF];
+                    g0 += lin[(p >> 8) & 0xFF];
+                    b0 += lin[p & 0xFF];
                 }
             }
             const size_t k = size_t(r * kGridWidth + c);
-            sumR[k] = sr;
-            sumG[k] = sg;
-            sumB[k] = sb;
+            sumR[k] = r0 + r1;
+            sumG[k] = g0 + g1;
+            sumB[k] = b0 + b1;
         }
     }
 }
@@ -154,11 +174,11 @@ bool gentleOn() {
 
 void gentleFrame(uint32_t* frame, int width, int height) {
     if (!gentle || inRehearsal()) return;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadMs();
     showLimiter.apply(frame, width, height, tickCount());
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-    showLimiter.totalMs += took.count();
-    showLimiter.worstMs = std::max(showLimiter.worstMs, took.count());
+    const double took = threadMs() - t0;
+    showLimiter.totalMs += took;
+    showLimiter.worstMs = std::max(showLimiter.worstMs, took);
 }
 
 const GentleLimiter& gentleLimiter() {

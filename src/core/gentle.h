@@ -33,7 +33,7 @@ class GentleLimiter {
 
     // What it did since the last reset: frames seen, frames with a region held, regions held.
     int64_t frames = 0, framesChanged = 0, regionsHeld = 0;
-    // The time apply() took (for --timedemo), in total and at worst.
+    // The processor time gentleFrame's apply() took (for --timedemo), in total and at worst.
     double totalMs = 0.0, worstMs = 0.0;
 
   private:

@@ -116,6 +116,12 @@ bool VideoReader::open(const std::string& path, std::string& error) {
     if (!s.codec || !s.packet || !s.frame) return s.fail(error, "out of memory");
     avcodec_parameters_to_context(s.codec, s.container->streams[s.stream]->codecpar);
     s.codec->thread_count = 0;
+    // The check measures means over regions of dozens of pixels: the deblocking filter's
+    // smoothing of block edges changes them by next to nothing. It is skipped on the pictures
+    // no other picture is predicted from (so no error builds up), which makes H.264 decode a
+    // good part faster.
+    s.codec->skip_loop_filter = AVDISCARD_NONREF;
+    s.codec->flags2 |= AV_CODEC_FLAG2_FAST;
     if (int r = avcodec_open2(s.codec, decoder, nullptr); r < 0)
         return s.fail(error, "the decoder cannot start: " + describe(r));
     return true;

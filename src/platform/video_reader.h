@@ -7,6 +7,9 @@
 //   next(picture, error)    the next picture in presentation order: true with it; false at
 //                           the end (error empty) or on a failure (error says why)
 //
+// Pictures are decoded for measuring, not for watching: without the deblocking filter on
+// pictures no other is predicted from (means over regions stay the same to a fraction of a
+// level) and with the decoders' fast flags.
 // A file that is no video, has no video stream or a codec this build cannot decode gives
 // false with one line naming the file and the cause. Pictures larger than kMaxPixels are
 // refused. Without the FFmpeg libraries open() always fails.

@@ -121,7 +121,7 @@ void printTimedemo() {
                 musicFollowingMs() / 1000.0);
     const GentleLimiter& gentle = gentleLimiter();
     if (gentleOn() && gentle.frames > 0)
-        std::printf("gentle mode: %.4f ms a frame on average, %.4f ms at worst; %lld of %lld "
+        std::printf("gentle mode: %.4f ms of processor time a frame on average, %.4f ms at worst; %lld of %lld "
                     "frames had a region held (%lld regions)\n",
                     gentle.totalMs / double(gentle.frames), gentle.worstMs,
                     (long long)gentle.framesChanged, (long long)gentle.frames,

@@ -574,9 +574,11 @@ TEST_F(LletresLayers, RopeAnchorsStepsAndSegmentBounds) {
     scene->rope[1].position = {-150, -60, 20};
     scene->rope[398].position = {120, -90, -40};
     scene->ropeA = 17, scene->ropeR2 = -23;
+    // The scene stores p = -t and q = t, whose cosines agree: other values show which is read.
+    scene->p = -300, scene->q = 170, scene->r = -45;
     const float e = scene->ropeE, d = scene->ropeD, c = scene->ropeC;
     frameAt(301.0f);
-    const double p = -300 * kRopeUnit, q = 300 * kRopeUnit, r = -600 * kRopeUnit,
+    const double p = -300 * kRopeUnit, q = 170 * kRopeUnit, r = -45 * kRopeUnit,
                  a = 17 * kRopeUnit, r2 = -23 * kRopeUnit;
     const struct {
         int node;

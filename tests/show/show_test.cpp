@@ -118,6 +118,7 @@ TEST_F(ShowTest, DevelopmentModeRunsPrecalcInSetupOrder) {
                                     "Anim1", "Anim2", "Group", "Tunnel3D", "Esfera", "Lletres"}));
     EXPECT_NE(out.find("\n\r\xE2\x96\xA0 PreCalculating "), std::string::npos);
     EXPECT_EQ(loadingBarCounter, 13);
+    noteOpenConsoleLine(false); // as the program's precalc run ends its line
 }
 
 TEST_F(ShowTest, EverySceneRunsInShowOrderWithHandOvers) {
