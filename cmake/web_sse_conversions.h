@@ -9,7 +9,8 @@
 #include <wasm_simd128.h>
 
 static inline __m128i velmoraCvttps(__m128 a) {
-    const v128_t inRange = wasm_f32x4_lt(wasm_f32x4_abs((v128_t)a), wasm_f32x4_splat(2147483648.0f));
+    const v128_t inRange =
+        wasm_f32x4_lt(wasm_f32x4_abs((v128_t)a), wasm_f32x4_splat(2147483648.0f));
     return (__m128i)wasm_v128_bitselect(wasm_i32x4_trunc_sat_f32x4((v128_t)a),
                                         wasm_i32x4_splat(INT32_MIN), inRange);
 }

@@ -113,7 +113,8 @@ async function waitFor(page, probe, seconds, arg) {
   }
   return false;
 }
-const waitDone = (page, seconds) => waitFor(page, () => window.velmora && window.velmora.done, seconds);
+const waitDone = (page, seconds) =>
+  waitFor(page, () => window.velmora && window.velmora.done, seconds);
 const endedLine = (page) => page.evaluate(() => !document.getElementById('ended').hidden &&
                                                 document.getElementById('ended-line').textContent);
 
@@ -138,8 +139,8 @@ try {
     // Started at Anim1, which only the music ends: paused, nothing moves on but the keys.
     const { page, errors, close } =
       await openPage('?headless&fps=25&res=320&scene=Anim1&mark=Group:0');
-    check(await waitFor(page, () => window.velmora.part === 'Anim1' && window.velmora.frames > 5, 60),
-          'keys: the page reports Anim1, where it started');
+    const started = () => window.velmora.part === 'Anim1' && window.velmora.frames > 5;
+    check(await waitFor(page, started, 60), 'keys: the page reports Anim1, where it started');
     await page.keyboard.press('Space');
     check(await waitFor(page, () => window.velmora.paused, 20), 'keys: Space pauses');
     const held = await page.evaluate(() => window.velmora.lastHash());
@@ -174,7 +175,7 @@ try {
     check(first > 0 && later > first, `real time: frames advance (${first} then ${later} 2 s later)`);
     await waitFor(page, () => window.velmora.clickToFirstScene !== null, 15);
     const { clickToFirstFrame, clickToFirstScene } = await velmora(page);
-    console.log(`     click to first frame: ${Math.round(clickToFirstFrame)} ms (the loading bar), ` +
+    console.log(`     click to first frame: ${Math.round(clickToFirstFrame)} ms (loading bar), ` +
                 `to the first scene's: ${Math.round(clickToFirstScene)} ms`);
     await page.keyboard.press('Escape');
     check(await waitDone(page, 20), 'real time: Escape ends the show');
@@ -237,16 +238,16 @@ try {
       await sleep(300);
       const r = await page.evaluate(() => {
         const b = document.getElementById('screen').getBoundingClientRect();
-        return { left: b.left, top: b.top, width: b.width, height: b.height, ratio: devicePixelRatio,
-                 roomW: innerWidth, roomH: innerHeight };
+        return { left: b.left, top: b.top, width: b.width, height: b.height,
+                 ratio: devicePixelRatio, roomW: innerWidth, roomH: innerHeight };
       });
       const w = Math.round(r.width * r.ratio), h = Math.round(r.height * r.ratio);
       const largest = w + 320 > r.roomW * r.ratio || h + 240 > r.roomH * r.ratio;
       const whole = w >= 320 && w % 320 === 0 && w * 3 === h * 4 && largest;
       const inside = r.left >= 0 && r.top >= 0 && r.left + r.width <= r.roomW + 0.01 &&
                      r.top + r.height <= r.roomH + 0.01;
-      check(whole && inside, `phone, ${orientation}: the canvas is ${w}x${h} device pixels, the ` +
-                             `largest whole 4:3 multiple on ${r.roomW}x${r.roomH}, all of it shown`);
+      check(whole && inside, `phone, ${orientation}: the canvas is ${w}x${h} device pixels, ` +
+                             `the largest whole 4:3 multiple on ${r.roomW}x${r.roomH}, all shown`);
       const file = join(shots, `velmora-phone-${orientation}.png`);
       await page.screenshot({ path: file });
       console.log(`     screenshot: ${file}`);
@@ -269,7 +270,8 @@ try {
     const swipe = async () => {
       c = await centre();
       await page.touchscreen.touchStart(c.x + c.w * 0.3, c.y);
-      for (let i = 1; i <= 6; ++i) await page.touchscreen.touchMove(c.x + c.w * (0.3 - 0.1 * i), c.y);
+      for (let i = 1; i <= 6; ++i)
+        await page.touchscreen.touchMove(c.x + c.w * (0.3 - 0.1 * i), c.y);
       await page.touchscreen.touchEnd();
     };
     const before = (await velmora(page)).part;

@@ -49,11 +49,13 @@ const browser = await puppeteer.launch({
 let pageRun;
 try {
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${server.address().port}/?timedemo&res=${res}`);
+  await page.goto(`http://127.0.0.1:${server.address().port}/?timedemo&res=${res}`,
+                  { waitUntil: 'domcontentloaded', timeout: 120000 });
   await page.waitForFunction(() => window.velmora && window.velmora.done,
                              { timeout: 900000, polling: 1000 });
   const { lines, status } = await page.evaluate(() => window.velmora);
-  if (status !== 0) throw new Error(`the page ended with ${status}: ${lines.slice(-3).join(' | ')}`);
+  if (status !== 0)
+    throw new Error(`the page ended with ${status}: ${lines.slice(-3).join(' | ')}`);
   pageRun = parse(lines.join('\n'));
 } finally {
   await browser.close();

@@ -163,7 +163,8 @@ function fitCanvas() {
   }
   Object.assign(canvas.style, {
     width: `${w / ratio}px`, height: `${h / ratio}px`, transform: 'none',
-    left: `${Math.floor((roomW - w) / 2) / ratio}px`, top: `${Math.floor((roomH - h) / 2) / ratio}px`,
+    left: `${Math.floor((roomW - w) / 2) / ratio}px`,
+    top: `${Math.floor((roomH - h) / 2) / ratio}px`,
   });
 }
 window.addEventListener('resize', fitCanvas);
@@ -178,7 +179,8 @@ function toggleFullscreen() {
 
 // A viewer's key from a gesture or a control, as if pressed on the keyboard.
 function viewerKey(key) {
-  if (state.running) keys.push({ key, altKey: false, ctrlKey: false, metaKey: false, repeat: false });
+  if (!state.running) return;
+  keys.push({ key, altKey: false, ctrlKey: false, metaKey: false, repeat: false });
 }
 
 // --- The controls: shown on a pointer's move or a touch, faded 2 s after the last.
