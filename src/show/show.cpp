@@ -441,9 +441,6 @@ std::string refusal(const Options& options) {
 
 int runShow(const Options& given) {
     if (!given.precalcDir.empty()) return precalcScenes(given.precalcDir);
-    // The notice comes first, once, before anything is asked or shown.
-    std::printf("%s\n", given.gentle ? FlashNoticeGentle : FlashNotice);
-    std::fflush(stdout);
     setGentle(given.gentle);
     Options options = given;
     std::string looked;
@@ -499,6 +496,13 @@ int runShow(const Options& given) {
     if (!displayAvailable()) {
         std::printf("velmora: no display could be opened; use --headless to run without one\n");
         return 1;
+    }
+
+    // Someone watches: the notice comes once, before anything is asked or shown. A headless
+    // run (a recording, a timedemo, the tests) shows nothing and says nothing.
+    if (!options.headless) {
+        std::printf("%s\n", options.gentle ? FlashNoticeGentle : FlashNotice);
+        std::fflush(stdout);
     }
 
     int width = 640, height = 480;
