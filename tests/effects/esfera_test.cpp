@@ -2,6 +2,7 @@
 // light pass, the alternation with the previous scene's image and the white flash.
 #include "effects/esfera/esfera.h"
 
+#include "assets/data_source.h"
 #include "assets/fatal_line.h"
 #include "assets/palette.h"
 #include "core/random.h"
@@ -9,13 +10,16 @@
 #include "fixed_track.h"
 #include "memory_pictures.h"
 #include "support/random_guard.h"
+#include "support/scratch.h"
 #include "render/render_list.h"
 #include "scene3d/model_bytes.h"
 #include "scene3d/track.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -340,4 +344,46 @@ TEST_F(EsferaFlight, TunnelCameraFogAndLightFollowThePhases) {
             ASSERT_EQ(DisplayPalette[i], shown(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]))
                 << "t " << t << " colour " << i;
     }
+}
+
+// load on the forged data build: the face colour ramp starts at the palette's colour nearest
+// to (63, 10, 10) (it runs towards (20, 10, 20)), the shells' faces take ramp colours, every face of the
+// columns the palette's colour nearest to black, and the texture is 256x256.
+TEST(EsferaLoad, LoadsItsRampMeshesAndTexture) {
+    const std::filesystem::path data = dataBuildDir() / "velmora.dat";
+    if (!std::filesystem::exists(data)) GTEST_SKIP() << "no data build (" << data << ")";
+    RandomStateGuard random;
+    dataSource.open(data.c_str(), "", 1);
+    auto scene = std::make_unique<Esfera>();
+    scene->load();
+    const Esfera& s = *scene;
+    auto distance = [&s](int index, int r, int g, int b) {
+        const int d[3] = {s.palette[3 * index] - r, s.palette[3 * index + 1] - g,
+                          s.palette[3 * index + 2] - b};
+        return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    };
+    // The first entry is the palette's colour nearest to the ramp's start.
+    int nearestStart = 1 << 30;
+    for (int i = 0; i < 256; ++i)
+        nearestStart = std::min(nearestStart, distance(i, 63, 10, 10));
+    EXPECT_EQ(distance(s.ramp[0], 63, 10, 10), nearestStart);
+    EXPECT_LT(distance(s.ramp[0], 63, 10, 10), distance(s.ramp[0], 20, 10, 20));
+    int nearestBlack = 1 << 30;
+    for (int i = 0; i < 256; ++i)
+        nearestBlack = std::min(nearestBlack, distance(i, 0, 0, 0));
+    for (int k = 0; k < kEsferaMeshes; ++k) {
+        const MeshObject& m = s.meshes[k];
+        ASSERT_GT(m.faceCount, 0u) << k;
+        for (uint32_t f = 0; f < m.faceCount; ++f) {
+            const uint32_t colour = faceColour(m, f);
+            if (k < kEsferaShells)
+                ASSERT_NE(std::find(s.ramp, s.ramp + 256, uint8_t(colour)), s.ramp + 256) << k;
+            else
+                ASSERT_EQ(distance(int(colour), 0, 0, 0), nearestBlack) << k;
+        }
+    }
+    EXPECT_EQ(s.bitmaps[0]->width, 256);
+    EXPECT_EQ(s.bitmaps[0]->height, 256);
+    destroy(*scene);
+    dataSource.close();
 }

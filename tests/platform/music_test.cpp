@@ -245,6 +245,7 @@ TEST(Music, PlayedThroughOnceTheSongsEndIsHeard) {
 // Plays a module with events 7, 8 and 9 on rows 0, 1 and 2 at real time until the three are
 // heard (or 3 s have passed), then stops.
 void playThreeRowsAtRealTime(const fs::path& dir, const MusicConfig& config) {
+    useVirtualTime(false); // real time, whatever an earlier test left set
     writeFile(dir / "velmora.s3m", syncTestFile({{0, 0, 0, 7}, {0, 1, 0, 8}, {0, 2, 0, 9}}));
     configureMusic(config);
     heard.clear();

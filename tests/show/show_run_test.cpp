@@ -11,6 +11,7 @@
 #include "show/cast.h"
 #include "show/show.h"
 #include "show/sync.h"
+#include "support/random_guard.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,9 @@ TEST(ShowRun, GrupNameThenFocBurnsItsPictureUntilEvent153) {
     if (!fs::exists(data / "velmora.dat"))
         GTEST_SKIP() << "no data build in " << data << " (velmora.dat)";
     Scratch out("focrun");
+    // The show's generator as the program starts it: Foc's ignition points are its draws.
+    RandomStateGuard random;
+    seedRandom(230);
     DisplayConfig display;
     display.headless = true;
     display.fps = 50;

@@ -136,23 +136,25 @@ Section spiralSection() {
 
 Section focSection() {
     // E Phrygian over a drone: a heartbeat, then toms; the fire burns and the music builds
-    // until the picture is gone.
-    Section s(4, 32, 120);
-    std::vector<Chord> ch = parseChords("Em F Em F Em F Em F");
+    // until the picture is gone. Four bars: the fire has eaten the picture and its last flames
+    // have died a little before the fourth bar ends, so the black screen waits less than a
+    // second for event 153 on the next section's downbeat.
+    Section s(4, 16, 120);
+    std::vector<Chord> ch = parseChords("Em F Em F");
     impact(s, 0, 44);
     padChords(s, 0, ch, 1, kChoir, 22, -7);
-    drums(s, 0, 2, kChKick, kKick, "x..x............", 50);
-    drums(s, 2, 6, kChKick, kKick, "x.......x..x....", 52);
-    drums(s, 2, 4, kChPerc, kTom, "x..x..x.x..x.x..", 40, 55);
-    drums(s, 4, 2, kChHat, kHatClosed, "x.x.x.x.x.x.x.x.", 16);
-    drums(s, 6, 2, kChHat, kHatClosed, "xxxxxxxxxxxxxxxx", 18);
-    bassLine(s, 2, chordRun(ch, 2, 6), "R.......R..R....", 36, 46);
+    drums(s, 0, 1, kChKick, kKick, "x..x............", 50);
+    drums(s, 1, 3, kChKick, kKick, "x.......x..x....", 52);
+    drums(s, 1, 2, kChPerc, kTom, "x..x..x.x..x.x..", 40, 55);
+    drums(s, 2, 1, kChHat, kHatClosed, "x.x.x.x.x.x.x.x.", 16);
+    drums(s, 3, 1, kChHat, kHatClosed, "xxxxxxxxxxxxxxxx", 18);
+    bassLine(s, 1, chordRun(ch, 1, 3), "R.......R..R....", 36, 46);
     Key phrygian{76, {0, 1, 3, 5, 7, 8, 10}};
-    melody(s, 2 * 16, phrygian,
-           "1 . 2 . 1 . . . | 5_ . . . . . - . | 1 . 2 . 3 . 2 . | 1 . . . . . - .", 2, kBell, 28);
-    echoLead(s, 2 * 16, 8 * 16, 3, 45);
-    snareRoll(s, 8 * 16, 8, 10, 52);
-    riseInto(s, 8 * 16, 38);
+    // The call rises to the third and settles on the tonic; the roll and the riser close it.
+    melody(s, 16, phrygian, "1 . 2 . 3 . 2 . | 1 . . . . . - .", 2, kBell, 28);
+    echoLead(s, 16, 4 * 16, 3, 45);
+    snareRoll(s, 4 * 16, 4, 10, 52);
+    riseInto(s, 4 * 16, 38);
     return s;
 }
 
