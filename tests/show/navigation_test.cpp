@@ -11,6 +11,7 @@
 #include "show/key_script.h"
 #include "show/player.h"
 #include "show/show.h"
+#include "support/frame_hash.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,6 @@ namespace {
 
 constexpr int kFps = 10;
 constexpr int kWatchedStep = 25; // 2.5 s into each visit
-
-std::string frameHash() {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (int k = 0; k < 320 * 200; ++k)
-        for (int shift = 0; shift < 32; shift += 8) {
-            h ^= (FrameBuffer32[k] >> shift) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, h);
-    return text;
-}
 
 // What a run presented: each part it entered, in order (a rehearsal presents nothing and is
 // not a visit), and the frame of each visit's watched step ("-" when the visit was shorter).

@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "show/player.h"
 #include "show/show.h"
+#include "support/frame_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -62,18 +63,6 @@ std::vector<Moment> readTable(std::vector<std::string>& header) {
         moments.push_back(m);
     }
     return moments;
-}
-
-std::string frameHash() {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (int k = 0; k < 320 * 200; ++k)
-        for (int shift = 0; shift < 32; shift += 8) {
-            h ^= (FrameBuffer32[k] >> shift) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, h);
-    return text;
 }
 
 // The run's state, seen by the step watcher.
