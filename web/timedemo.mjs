@@ -28,7 +28,7 @@ function parse(text) {
   let speed = null;
   for (const line of text.split('\n')) {
     const row = line.trim().match(/^(\S+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)s$/);
-    if (row) parts.set(row[1], { frames: +row[2], mean: +row[3], p99: +row[4], worst: +row[5] });
+    if (row) parts.set(row[1], { frames: +row[2], mean: +row[3], p99: +row[4], worst: +row[5], at: +row[6] });
     const whole = line.match(/([\d.]+) times real time/);
     if (whole) speed = +whole[1];
   }
@@ -68,13 +68,16 @@ console.log(`load average after: ${loadavg().map((l) => l.toFixed(1)).join(' ')}
 const f = (x) => (x === undefined ? '-' : x.toFixed(3));
 console.log(`\n${'part'.padEnd(10)} ${'native mean'.padStart(11)} ${'99%'.padStart(7)} ` +
             `${'worst'.padStart(7)}   ${'page mean'.padStart(9)} ${'99%'.padStart(7)} ` +
-            `${'worst'.padStart(7)}  page/native`);
+            `${'worst'.padStart(7)}  page/native  page worst at`);
 for (const [name, n] of nativeRun.parts) {
   const p = pageRun.parts.get(name) || {};
   console.log(`${name.padEnd(10)} ${f(n.mean).padStart(11)} ${f(n.p99).padStart(7)} ` +
               `${f(n.worst).padStart(7)}   ${f(p.mean).padStart(9)} ${f(p.p99).padStart(7)} ` +
-              `${f(p.worst).padStart(7)}  ${p.mean ? (p.mean / n.mean).toFixed(2) : '-'}`);
+              `${f(p.worst).padStart(7)}  ${(p.mean ? (p.mean / n.mean).toFixed(2) : '-').padStart(11)}` +
+              `  ${p.at === undefined ? '-' : p.at.toFixed(2) + 's'}`);
 }
+for (const line of pageRun.text.split('\n'))
+  if (/own turns|music played/.test(line)) console.log(`page: ${line}`);
 console.log(`\nwhole run: native ${nativeRun.speed} times real time, page ${pageRun.speed} ` +
             `(${(pageRun.speed / nativeRun.speed).toFixed(2)} of native)`);
 let gzip = 0, brotli = 0, raw = 0;

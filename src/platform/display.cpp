@@ -209,6 +209,10 @@ void closeDisplay() {
     shown = nullptr;
 }
 
+double displayTurnMs() {
+    return backend ? backend->turnMs() : 0.0;
+}
+
 int displayWidth() {
     return width;
 }

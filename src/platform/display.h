@@ -45,6 +45,10 @@ void presentFrame(const uint32_t* frame);
 void closeDisplay();
 int displayWidth();
 int displayHeight();
+// Wall-clock ms the display has given so far to its host's own work between presentations (the
+// page's turns in a browser: its canvas, events and timers); 0 natively. The timedemo leaves it
+// out of the scenes' times and reports it on its own.
+double displayTurnMs();
 
 // The periodic timer, run from the event pump of presentFrame, between frames.
 void startDisplayTimer(uint32_t periodMs, void (*callback)());

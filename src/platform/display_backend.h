@@ -15,6 +15,8 @@ struct DisplayBackend {
     virtual void show(const uint32_t* frame) = 0;
     // After a presentation: headless time moves on by one frame period here.
     virtual void afterPresent() {}
+    // Wall-clock ms given so far to the page's own turns (the web only; 0 elsewhere).
+    virtual double turnMs() const { return 0.0; }
     virtual void close() = 0;
 };
 

@@ -149,10 +149,14 @@ struct WebBackend final : DisplayBackend {
             virtualClock->afterPresent();
             if (emscripten_get_now() - lastTurn < kVirtualTurnMs) return;
         }
+        const double start = emscripten_get_now();
         drawWaitingFrame();
         webYield(virtualClock != nullptr);
         lastTurn = emscripten_get_now();
+        turnTotalMs += lastTurn - start;
     }
+
+    double turnMs() const override { return turnTotalMs; }
 
     void close() override {
         drawWaitingFrame(); // the last picture stays on the page
@@ -164,6 +168,7 @@ struct WebBackend final : DisplayBackend {
     std::vector<uint32_t> rgba;
     bool frameWaiting = false;
     double lastTurn = 0.0;
+    double turnTotalMs = 0.0;
 };
 
 } // namespace

@@ -61,24 +61,30 @@ int jumpTarget = -1;
 // The closing part's quit flag: set when the viewer quits or jumps away from it.
 int32_t closingLeaves = 0;
 
+// Wall-clock ms spent so far on what a step's time leaves out: the music played along with
+// virtual time and the page's own turns.
+double timeAside() {
+    return musicFollowingMs() + displayTurnMs();
+}
+
 // Runs one step of `part`, timed for the watcher when there is one.
 template <typename Step> void watchedStep(int part, Step&& runOne) {
     if (!stepWatcher) {
         runOne();
         return;
     }
-    const double music0 = musicFollowingMs();
+    const double aside0 = timeAside();
     const auto t0 = std::chrono::steady_clock::now();
     runOne();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
-    stepWatcher(part, took.count() - (musicFollowingMs() - music0));
+    stepWatcher(part, took.count() - (timeAside() - aside0));
 }
 
 // The closing part presents from inside its pictures: each presentation is one of its frames
 // for the watcher, timed from the end of the one before, so the ray tracing between counts.
 std::chrono::steady_clock::time_point closingFrameStart;
 
-double closingFrameMusic = 0.0; // musicFollowingMs() at closingFrameStart
+double closingFrameAside = 0.0; // timeAside() at closingFrameStart
 
 void presentClosingFrame(const uint8_t* screen) {
     presentScreenLarge(screen);
@@ -87,11 +93,11 @@ void presentClosingFrame(const uint8_t* screen) {
     closingLeaves = quitRequested != 0 || jumpTarget >= 0;
     if (!stepWatcher) return;
     const auto now = std::chrono::steady_clock::now();
-    const double music = musicFollowingMs();
+    const double aside = timeAside();
     const std::chrono::duration<double, std::milli> took = now - closingFrameStart;
-    stepWatcher(kClosingPart, took.count() - (music - closingFrameMusic));
+    stepWatcher(kClosingPart, took.count() - (aside - closingFrameAside));
     closingFrameStart = now;
-    closingFrameMusic = music;
+    closingFrameAside = aside;
 }
 
 std::string inDirectory(const std::string& dir, const char* name) {
@@ -351,7 +357,7 @@ void runClosingPart() {
     endPart->start();
     consoleInputBegin();
     closingFrameStart = std::chrono::steady_clock::now();
-    closingFrameMusic = musicFollowingMs();
+    closingFrameAside = timeAside();
     while (!endPart->finished.load(std::memory_order_relaxed) && !stopping())
         endPart->runEffects();
     consoleInputEnd();

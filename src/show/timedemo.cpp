@@ -46,6 +46,9 @@ struct Timedemo {
     uint32_t closingPartStart = 0;
     uint32_t showStart = 0;
     std::chrono::steady_clock::time_point wallStart;
+    double turnMs = 0.0;      // displayTurnMs() at the last step
+    double worstTurnMs = 0.0; // the longest turn of the page within one step
+    uint32_t worstTurnAtMs = 0;
 } demo;
 
 // A scene draws its first frame at its second step; the closing part presents its first.
@@ -62,6 +65,12 @@ void timeJump(int part) {
 
 void timeStep(int part, double ms) {
     timeJump(part);
+    const double turn = displayTurnMs();
+    if (turn - demo.turnMs > demo.worstTurnMs) {
+        demo.worstTurnMs = turn - demo.turnMs;
+        demo.worstTurnAtMs = tickCount() - demo.showStart;
+    }
+    demo.turnMs = turn;
     PartTimes& times = demo.parts[part];
     if (part == kClosingPart && times.frames == 0) demo.closingPartStart = tickCount();
     ++times.frames;
@@ -83,6 +92,7 @@ void startTimedemo(uint32_t closingPartMs) {
     demo.closingPartMs = closingPartMs;
     demo.showStart = tickCount();
     demo.wallStart = std::chrono::steady_clock::now();
+    demo.turnMs = displayTurnMs();
     watchSteps(timeStep);
 }
 
@@ -119,6 +129,10 @@ void printTimedemo() {
     }
     std::printf("music played along with virtual time (not in the parts' times): %.1f s\n",
                 musicFollowingMs() / 1000.0);
+    if (displayTurnMs() > 0.0)
+        std::printf("the page's own turns (not in the parts' times): %.1f s, the longest %.1f ms "
+                    "at %.2fs\n",
+                    displayTurnMs() / 1000.0, demo.worstTurnMs, demo.worstTurnAtMs / 1000.0);
     const GentleLimiter& gentle = gentleLimiter();
     if (gentleOn() && gentle.frames > 0)
         std::printf("gentle mode: %.4f ms of processor time a frame on average, %.4f ms at worst; %lld of %lld "
