@@ -41,7 +41,7 @@ void GentleLimiter::reset() {
     width = height = 0;
     regions.clear();
     shown.clear();
-    frames = framesChanged = regionsHeld = 0;
+    frames = framesChanged = framesBlended = regionsHeld = 0;
     totalMs = worstMs = 0.0;
 }
 
@@ -59,6 +59,7 @@ void GentleLimiter::setUp(int w, int h) {
     for (int r = 0; r <= kGridHeight; ++r)
         rowStart[size_t(r)] = int((int64_t(r) * h + kGridHeight - 1) / kGridHeight);
     regions.assign(kGridWidth * kGridHeight, Region{});
+    nexts.assign(regions.size(), Next{});
     for (Region& region : regions) {
         region.luminance.swing = kSwing;
         region.red.swing = kRedSwing;
@@ -124,43 +125,87 @@ void GentleLimiter::copyRegion(const uint32_t* from, uint32_t* to, int region) c
     }
 }
 
+// What each region would make of the measured frame, and whether it has room for it; returns
+// how many regions have none.
+int GentleLimiter::evaluate(uint32_t now) {
+    int mustHold = 0;
+    for (int k = 0; k < int(regions.size()); ++k) {
+        const Region& region = regions[size_t(k)];
+        const float n = samples[size_t(k)];
+        const float r = sumR[size_t(k)] / n, g = sumG[size_t(k)] / n, b = sumB[size_t(k)] / n;
+        Next& next = nexts[size_t(k)];
+        next.luminance = flash::luminance(r, g, b);
+        next.red = flash::redExcess(r, g, b);
+        next.saturated = flash::saturatedRed(r, g, b);
+        next.luminanceTracker = region.luminance;
+        next.redTracker = region.red;
+        next.made = int(next.luminanceTracker.step(next.luminance, next.luminance < kDarkLimit)) +
+                    int(next.redTracker.step(next.red, next.saturated));
+        next.hold = next.made > 0 && region.recent(now) + next.made > kBudget;
+        mustHold += next.hold;
+    }
+    return mustHold;
+}
+
+// A quarter of the new frame over three quarters of the picture shown: each 8-bit component
+// is (3 shown + new) / 4, rounded down.
+void GentleLimiter::blendOverShown(uint32_t* frame) const {
+    const uint32_t* old = shown.data();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const uint32_t s = old[i], f = frame[i];
+        const uint32_t rb = ((s & 0xFF00FFu) * 3 + (f & 0xFF00FFu)) >> 2 & 0xFF00FFu;
+        const uint32_t g = ((s & 0x00FF00u) * 3 + (f & 0x00FF00u)) >> 2 & 0x00FF00u;
+        frame[i] = rb | g;
+    }
+}
+
 void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now) {
     if (w < kGridWidth || h < kGridHeight) return; // too small to hold regions
     if (w != width || h != height) setUp(w, h);
-    measure(frame);
     ++frames;
-    bool changed = false;
+    measure(frame);
+    int mustHold = evaluate(now);
+    // A flash over much of the picture is softened as a whole: the new frame is laid over
+    // the picture shown at a quarter, so a strobe becomes a steady mix of its pictures whose
+    // movement stays seen; where even that would flash, the whole picture holds. Either way it
+    // is never a patchwork of blocks from different frames.
+    bool holdAll = false;
+    const bool blended = mustHold >= kWholePicture;
+    if (blended) {
+        blendOverShown(frame);
+        measure(frame);
+        mustHold = evaluate(now);
+        holdAll = mustHold >= kWholePicture;
+    }
+    bool armed = false; // some region made a transition in the last second
     for (int k = 0; k < int(regions.size()); ++k) {
         Region& region = regions[size_t(k)];
-        const float n = samples[size_t(k)];
-        const float r = sumR[size_t(k)] / n, g = sumG[size_t(k)] / n, b = sumB[size_t(k)] / n;
-        const float lum = flash::luminance(r, g, b), red = flash::redExcess(r, g, b);
-        const bool saturated = flash::saturatedRed(r, g, b);
-        // Would this frame make a transition the region has no room for?
-        flash::SwingTracker tryLum = region.luminance, tryRed = region.red;
-        const int made = int(tryLum.step(lum, lum < kDarkLimit)) + int(tryRed.step(red, saturated));
-        const bool hold = made > 0 && region.recent(now) + made > kBudget;
-        if (hold) {
+        const Next& next = nexts[size_t(k)];
+        if (holdAll || next.hold) {
             // The region keeps what it showed: its trackers see that picture again.
             region.luminance.step(region.shownLuminance, region.shownLuminance < kDarkLimit);
             region.red.step(region.shownRed, region.shownSaturated);
-            copyRegion(shown.data(), frame, k);
+            if (!holdAll) copyRegion(shown.data(), frame, k);
             ++regionsHeld;
-            changed = true;
-            continue;
+        } else {
+            region.luminance = next.luminanceTracker;
+            region.red = next.redTracker;
+            for (int i = 0; i < next.made; ++i)
+                region.note(now);
+            region.shownLuminance = next.luminance;
+            region.shownRed = next.red;
+            region.shownSaturated = next.saturated;
         }
-        region.luminance = tryLum;
-        region.red = tryRed;
-        for (int i = 0; i < made; ++i)
-            region.note(now);
-        region.shownLuminance = lum;
-        region.shownRed = red;
-        region.shownSaturated = saturated;
-        // A region that may be held soon keeps a copy of what it shows.
-        region.hot = region.recent(now) > 0;
-        if (region.hot) copyRegion(frame, shown.data(), k);
+        armed = armed || region.recent(now) > 0;
     }
-    framesChanged += changed;
+    if (holdAll) {
+        std::memcpy(frame, shown.data(), shown.size() * sizeof(uint32_t));
+    } else if (armed) {
+        // While anything flashes, the picture presented is kept: the next frame may build on it.
+        std::memcpy(shown.data(), frame, shown.size() * sizeof(uint32_t));
+    }
+    framesChanged += blended || mustHold > 0;
+    framesBlended += blended && !holdAll;
 }
 
 void setGentle(bool on) {

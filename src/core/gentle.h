@@ -8,8 +8,11 @@
 // a little stricter: a swing of 0.08 counts (0.1 in the check), a state up to 0.82 counts as
 // dark (0.8), and a red swing of 0.05 (0.0625). A region may make four such transitions in any
 // second; a frame that would make a fifth is not shown in that region, which keeps the
-// picture it showed last (a strobe is seen at the rate it is allowed, its other frames held
-// out). A region that has made no transition for a second is never touched.
+// picture it showed last. When a sixteenth of the regions or more would make one too many at
+// once, the picture is limited as a whole instead: the new frame is laid over the picture
+// shown at a quarter (a strobe becomes a steady mix of its pictures, their movement still
+// seen), and where even that would flash, the whole picture holds. A picture in which nothing
+// has flashed for a second is never touched.
 //
 // Only the 32-bit frame changes, after the 8-bit screen and the palette; the show's pixels,
 // sync and timing do not. presentScreen/presentScreenLarge apply it to FrameBuffer32 before
@@ -25,14 +28,17 @@ class GentleLimiter {
     static constexpr int kBudget = 4;            // transitions a region may make in a second
     static constexpr uint32_t kWindowMs = 1000;
     static constexpr float kSwing = 0.08f, kDarkLimit = 0.82f, kRedSwing = 0.05f;
+    // Regions that must hold at once for the picture to be limited as a whole (a sixteenth).
+    static constexpr int kWholePicture = kGridWidth * kGridHeight / 16;
 
     // Limits `frame` (width x height, 0x00RRGGBB) in place, as presented at `ms` (a time that
     // never goes back). A change of size starts afresh.
     void apply(uint32_t* frame, int width, int height, uint32_t ms);
     void reset();
 
-    // What it did since the last reset: frames seen, frames with a region held, regions held.
-    int64_t frames = 0, framesChanged = 0, regionsHeld = 0;
+    // What it did since the last reset: frames seen, frames changed, frames softened by a blend,
+    // regions held.
+    int64_t frames = 0, framesChanged = 0, framesBlended = 0, regionsHeld = 0;
     // The processor time gentleFrame's apply() took (for --timedemo), in total and at worst.
     double totalMs = 0.0, worstMs = 0.0;
 
@@ -43,19 +49,30 @@ class GentleLimiter {
         int count = 0;                // how many of times[] are set
         float shownLuminance = 0.0f, shownRed = 0.0f;
         bool shownSaturated = false;
-        bool hot = false; // a transition in the last second: its shown picture is kept
         int recent(uint32_t now) const;
         void note(uint32_t now);
     };
     void setUp(int width, int height);
     void measure(const uint32_t* frame);
+    int evaluate(uint32_t now);
+    void blendOverShown(uint32_t* frame) const;
     void copyRegion(const uint32_t* from, uint32_t* to, int region) const;
 
     int width = 0, height = 0, step = 1;
     std::vector<int> columnStart, rowStart; // kGridWidth + 1 and kGridHeight + 1 bounds
     std::vector<Region> regions;
     std::vector<float> sumR, sumG, sumB, samples;
-    std::vector<uint32_t> shown; // the picture each hot region showed last
+    // What a region would make of the frame being limited.
+    struct Next {
+        float luminance = 0.0f, red = 0.0f;
+        bool saturated = false;
+        flash::SwingTracker luminanceTracker, redTracker; // after this frame
+        int made = 0;                                      // transitions it would make
+        bool hold = false;                                 // it has no room for them
+    };
+    std::vector<Next> nexts;
+    // The picture presented last, kept while any region has flashed in the last second.
+    std::vector<uint32_t> shown;
 };
 
 // The show's gentle mode: off unless switched on.

@@ -135,11 +135,12 @@ void printTimedemo() {
                     displayTurnMs() / 1000.0, demo.worstTurnMs, demo.worstTurnAtMs / 1000.0);
     const GentleLimiter& gentle = gentleLimiter();
     if (gentleOn() && gentle.frames > 0)
-        std::printf("gentle mode: %.4f ms of processor time a frame on average, %.4f ms at worst; %lld of %lld "
-                    "frames had a region held (%lld regions)\n",
+        std::printf("gentle mode: %.4f ms of processor time a frame on average, %.4f ms at "
+                    "worst; %lld of %lld frames changed (%lld softened as a whole, %lld regions "
+                    "held)\n",
                     gentle.totalMs / double(gentle.frames), gentle.worstMs,
                     (long long)gentle.framesChanged, (long long)gentle.frames,
-                    (long long)gentle.regionsHeld);
+                    (long long)gentle.framesBlended, (long long)gentle.regionsHeld);
     std::printf("whole run: %.1f s of show in %.1f s, %.1f times real time\n", showMs / 1000.0,
                 wall.count() / 1000.0, wall.count() > 0.0 ? showMs / wall.count() : 0.0);
 }

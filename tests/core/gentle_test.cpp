@@ -108,3 +108,46 @@ TEST(GentleMode, PresentsWhatDoesNotFlashUnchanged) {
         EXPECT_EQ(o.framesChanged, 0) << c.what;
     }
 }
+
+// Two detailed pictures alternate over the whole screen; on the left they differ in luminance
+// by far more than on the right, so region by region they would be limited differently. Each
+// presented frame is one picture throughout: the new frame, the last one presented, or the new
+// frame laid over it at a quarter ((3 old + new) / 4 in each component), never a patchwork.
+TEST(GentleMode, AStrobeOverMuchOfThePictureIsLimitedAsAWhole) {
+    const auto paint = [](int k, std::vector<uint32_t>& f) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t n = noise(uint32_t(y * kW + x + 1 + (k % 2) * 7919));
+                const bool bright = k % 2 == 1;
+                f[size_t(y * kW + x)] = x < kW / 2 ? (bright ? n | 0xC0C0C0 : n & 0x3F3F3F)
+                                                   : (bright ? (n & 0x1F1F1F) | 0x606060
+                                                             : (n & 0x1F1F1F) | 0x505050);
+            }
+    };
+    const auto blend = [](uint32_t old, uint32_t now) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= ((3 * (old >> shift & 0xFF) + (now >> shift & 0xFF)) / 4) << shift;
+        return out;
+    };
+    GentleLimiter limiter;
+    std::vector<uint32_t> frame(size_t(kW) * kH), input, presented;
+    int blended = 0;
+    for (int k = 0; k < 3 * kFps; ++k) {
+        paint(k, frame);
+        input = frame;
+        limiter.apply(frame.data(), kW, kH, uint32_t(k * 1000 / kFps));
+        if (k > 0 && frame != input) {
+            bool allHeld = true, allBlended = true;
+            for (size_t i = 0; i < frame.size(); ++i) {
+                allHeld = allHeld && frame[i] == presented[i];
+                allBlended = allBlended && frame[i] == blend(presented[i], input[i]);
+            }
+            ASSERT_TRUE(allHeld || allBlended) << "frame " << k << " mixes pictures";
+            blended += allBlended && !allHeld;
+        }
+        presented = frame;
+    }
+    EXPECT_GT(blended, 0);
+    EXPECT_EQ(limiter.framesBlended, blended);
+}
