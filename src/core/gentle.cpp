@@ -30,8 +30,8 @@ int GentleLimiter::Region::recent(uint32_t now) const {
 }
 
 void GentleLimiter::Region::note(uint32_t now) {
-    if (count == kBudget) {
-        std::memmove(times, times + 1, sizeof times[0] * (kBudget - 1));
+    if (count == kBudget + 1) {
+        std::memmove(times, times + 1, sizeof times[0] * kBudget);
         --count;
     }
     times[count++] = now;
@@ -41,7 +41,7 @@ void GentleLimiter::reset() {
     width = height = 0;
     regions.clear();
     shown.clear();
-    frames = framesChanged = framesBlended = regionsHeld = 0;
+    frames = framesBlended = framesHeld = 0;
     totalMs = worstMs = 0.0;
 }
 
@@ -116,19 +116,10 @@ void GentleLimiter::measure(const uint32_t* frame) {
     }
 }
 
-void GentleLimiter::copyRegion(const uint32_t* from, uint32_t* to, int region) const {
-    const int r = region / kGridWidth, c = region % kGridWidth;
-    const int x0 = columnStart[size_t(c)], x1 = columnStart[size_t(c + 1)];
-    for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; ++y) {
-        const size_t at = size_t(y) * size_t(width) + size_t(x0);
-        std::memcpy(to + at, from + at, size_t(x1 - x0) * sizeof(uint32_t));
-    }
-}
-
 // What each region would make of the measured frame, and whether it has room for it; returns
-// how many regions have none.
+// how many would go over their budget by it.
 int GentleLimiter::evaluate(uint32_t now) {
-    int mustHold = 0;
+    int goingOver = 0;
     for (int k = 0; k < int(regions.size()); ++k) {
         const Region& region = regions[size_t(k)];
         const float n = samples[size_t(k)];
@@ -141,10 +132,29 @@ int GentleLimiter::evaluate(uint32_t now) {
         next.redTracker = region.red;
         next.made = int(next.luminanceTracker.step(next.luminance, next.luminance < kDarkLimit)) +
                     int(next.redTracker.step(next.red, next.saturated));
-        next.hold = next.made > 0 && region.recent(now) + next.made > kBudget;
-        mustHold += next.hold;
+        next.over = region.recent(now) + next.made > kBudget;
+        goingOver += next.made > 0 && next.over;
     }
-    return mustHold;
+    return goingOver;
+}
+
+// True when the regions over their budget are so few, in the picture and in every field, that
+// they may all go on.
+bool GentleLimiter::fewOver() const {
+    int total = 0;
+    for (const Next& next : nexts)
+        total += next.over;
+    if (total > kPictureAllowance) return false;
+    if (total <= kFieldAllowance) return true;
+    for (int y = 0; y + kFieldSide <= kGridHeight; ++y)
+        for (int x = 0; x + kFieldSide <= kGridWidth; ++x) {
+            int inField = 0;
+            for (int r = y; r < y + kFieldSide; ++r)
+                for (int c = x; c < x + kFieldSide; ++c)
+                    inField += nexts[size_t(r * kGridWidth + c)].over;
+            if (inField > kFieldAllowance) return false;
+        }
+    return true;
 }
 
 // A quarter of the new frame over three quarters of the picture shown: each 8-bit component
@@ -159,34 +169,34 @@ void GentleLimiter::blendOverShown(uint32_t* frame) const {
     }
 }
 
+bool GentleLimiter::mustLimit(uint32_t now) {
+    return evaluate(now) > 0 && !fewOver();
+}
+
 void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now) {
     if (w < kGridWidth || h < kGridHeight) return; // too small to hold regions
     if (w != width || h != height) setUp(w, h);
     ++frames;
     measure(frame);
-    int mustHold = evaluate(now);
-    // A flash over much of the picture is softened as a whole: the new frame is laid over
-    // the picture shown at a quarter, so a strobe becomes a steady mix of its pictures whose
-    // movement stays seen; where even that would flash, the whole picture holds. Either way it
-    // is never a patchwork of blocks from different frames.
-    bool holdAll = false;
-    const bool blended = mustHold >= kWholePicture;
-    if (blended) {
+    // The picture is limited as a whole, never as a patchwork of blocks from different frames:
+    // first the new frame is laid over the picture shown at a quarter (a strobe becomes a
+    // steady mix of its pictures whose movement stays seen, and what stands still is
+    // unchanged), and where even that would flash, the whole picture holds.
+    const bool soften = mustLimit(now);
+    bool hold = false;
+    if (soften) {
         blendOverShown(frame);
         measure(frame);
-        mustHold = evaluate(now);
-        holdAll = mustHold >= kWholePicture;
+        hold = mustLimit(now);
     }
     bool armed = false; // some region made a transition in the last second
     for (int k = 0; k < int(regions.size()); ++k) {
         Region& region = regions[size_t(k)];
         const Next& next = nexts[size_t(k)];
-        if (holdAll || next.hold) {
+        if (hold) {
             // The region keeps what it showed: its trackers see that picture again.
             region.luminance.step(region.shownLuminance, region.shownLuminance < kDarkLimit);
             region.red.step(region.shownRed, region.shownSaturated);
-            if (!holdAll) copyRegion(shown.data(), frame, k);
-            ++regionsHeld;
         } else {
             region.luminance = next.luminanceTracker;
             region.red = next.redTracker;
@@ -198,14 +208,14 @@ void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now) {
         }
         armed = armed || region.recent(now) > 0;
     }
-    if (holdAll) {
+    if (hold) {
         std::memcpy(frame, shown.data(), shown.size() * sizeof(uint32_t));
     } else if (armed) {
         // While anything flashes, the picture presented is kept: the next frame may build on it.
         std::memcpy(shown.data(), frame, shown.size() * sizeof(uint32_t));
     }
-    framesChanged += blended || mustHold > 0;
-    framesBlended += blended && !holdAll;
+    framesBlended += soften && !hold;
+    framesHeld += hold;
 }
 
 void setGentle(bool on) {

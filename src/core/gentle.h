@@ -7,12 +7,13 @@
 // luminance and red excess are followed frame by frame with the check's rules (core/flash.h),
 // a little stricter: a swing of 0.08 counts (0.1 in the check), a state up to 0.82 counts as
 // dark (0.8), and a red swing of 0.05 (0.0625). A region may make four such transitions in any
-// second; a frame that would make a fifth is not shown in that region, which keeps the
-// picture it showed last. When a sixteenth of the regions or more would make one too many at
-// once, the picture is limited as a whole instead: the new frame is laid over the picture
-// shown at a quarter (a strobe becomes a steady mix of its pictures, their movement still
-// seen), and where even that would flash, the whole picture holds. A picture in which nothing
-// has flashed for a second is never touched.
+// second. A few regions may go over (a flash over so small an area is no hazard: up to an
+// eighth of the picture, seven regions in any 6x6, a 10-degree field at three picture heights,
+// where the guidelines allow under a quarter). A frame that would take more regions over is
+// limited as a whole: it is laid over the picture shown at a quarter, so a strobe becomes a
+// steady mix of its pictures, their movement still seen, and what stands still is unchanged;
+// where even that would go over, the picture shown is kept. A picture in which nothing has
+// flashed for a second is never touched.
 //
 // Only the 32-bit frame changes, after the 8-bit screen and the palette; the show's pixels,
 // sync and timing do not. presentScreen/presentScreenLarge apply it to FrameBuffer32 before
@@ -28,24 +29,26 @@ class GentleLimiter {
     static constexpr int kBudget = 4;            // transitions a region may make in a second
     static constexpr uint32_t kWindowMs = 1000;
     static constexpr float kSwing = 0.08f, kDarkLimit = 0.82f, kRedSwing = 0.05f;
-    // Regions that must hold at once for the picture to be limited as a whole (a sixteenth).
-    static constexpr int kWholePicture = kGridWidth * kGridHeight / 16;
+    // Regions that may be over their budget at once: an eighth of the picture, and seven in
+    // any 6x6 regions (a 10-degree field at three picture heights), where the guidelines
+    // allow under a quarter (nine).
+    static constexpr int kFieldSide = 6, kFieldAllowance = 7;
+    static constexpr int kPictureAllowance = kGridWidth * kGridHeight / 8;
 
     // Limits `frame` (width x height, 0x00RRGGBB) in place, as presented at `ms` (a time that
     // never goes back). A change of size starts afresh.
     void apply(uint32_t* frame, int width, int height, uint32_t ms);
     void reset();
 
-    // What it did since the last reset: frames seen, frames changed, frames softened by a blend,
-    // regions held.
-    int64_t frames = 0, framesChanged = 0, framesBlended = 0, regionsHeld = 0;
+    // What it did since the last reset: frames seen, softened by a blend, held.
+    int64_t frames = 0, framesBlended = 0, framesHeld = 0;
     // The processor time gentleFrame's apply() took (for --timedemo), in total and at worst.
     double totalMs = 0.0, worstMs = 0.0;
 
   private:
     struct Region {
         flash::SwingTracker luminance, red;
-        uint32_t times[kBudget] = {}; // its last transitions (either rule), oldest first
+        uint32_t times[kBudget + 1] = {}; // its last transitions (either rule), oldest first
         int count = 0;                // how many of times[] are set
         float shownLuminance = 0.0f, shownRed = 0.0f;
         bool shownSaturated = false;
@@ -55,8 +58,9 @@ class GentleLimiter {
     void setUp(int width, int height);
     void measure(const uint32_t* frame);
     int evaluate(uint32_t now);
+    bool fewOver() const;
+    bool mustLimit(uint32_t now);
     void blendOverShown(uint32_t* frame) const;
-    void copyRegion(const uint32_t* from, uint32_t* to, int region) const;
 
     int width = 0, height = 0, step = 1;
     std::vector<int> columnStart, rowStart; // kGridWidth + 1 and kGridHeight + 1 bounds
@@ -68,7 +72,7 @@ class GentleLimiter {
         bool saturated = false;
         flash::SwingTracker luminanceTracker, redTracker; // after this frame
         int made = 0;                                      // transitions it would make
-        bool hold = false;                                 // it has no room for them
+        bool over = false; // with them, more than its budget in the last second
     };
     std::vector<Next> nexts;
     // The picture presented last, kept while any region has flashed in the last second.

@@ -136,11 +136,10 @@ void printTimedemo() {
     const GentleLimiter& gentle = gentleLimiter();
     if (gentleOn() && gentle.frames > 0)
         std::printf("gentle mode: %.4f ms of processor time a frame on average, %.4f ms at "
-                    "worst; %lld of %lld frames changed (%lld softened as a whole, %lld regions "
-                    "held)\n",
+                    "worst; of %lld frames %lld softened, %lld held\n",
                     gentle.totalMs / double(gentle.frames), gentle.worstMs,
-                    (long long)gentle.framesChanged, (long long)gentle.frames,
-                    (long long)gentle.framesBlended, (long long)gentle.regionsHeld);
+                    (long long)gentle.frames, (long long)gentle.framesBlended,
+                    (long long)gentle.framesHeld);
     std::printf("whole run: %.1f s of show in %.1f s, %.1f times real time\n", showMs / 1000.0,
                 wall.count() / 1000.0, wall.count() > 0.0 ? showMs / wall.count() : 0.0);
 }

@@ -39,7 +39,7 @@ Outcome limit(const std::function<void(int frame, std::vector<uint32_t>&)>& pain
     }
     outcome.failingBefore = before.failingSeconds();
     outcome.failingAfter = after.failingSeconds();
-    EXPECT_EQ(limiter.framesChanged, outcome.framesChanged);
+    EXPECT_EQ(limiter.framesBlended + limiter.framesHeld, outcome.framesChanged);
     return outcome;
 }
 
@@ -62,6 +62,14 @@ TEST(GentleMode, LimitsAStrobeUntilTheCheckPassesIt) {
         {"saturated red and black every third frame",
          [](int k, std::vector<uint32_t>& f) { std::fill(f.begin(), f.end(), (k / 3) % 2 ? 0xFF0000 : 0); }},
         // Half the picture strobes over a detailed picture; the other half is still.
+        // A block of 3x3 regions (a quarter of a 10-degree field) strobes over a still picture.
+        {"a 3x3-region block strobes",
+         [](int k, std::vector<uint32_t>& f) {
+             for (int y = 0; y < kH; ++y)
+                 for (int x = 0; x < kW; ++x)
+                     f[size_t(y * kW + x)] = x < 120 && y < 120 ? (k % 2 ? 0xFFFFFF : 0)
+                                                                : 0x404040;
+         }},
         {"the left half alternates two detailed pictures",
          [](int k, std::vector<uint32_t>& f) {
              for (int y = 0; y < kH; ++y)
@@ -96,6 +104,13 @@ TEST(GentleMode, PresentsWhatDoesNotFlashUnchanged) {
              for (size_t i = 0; i < f.size(); ++i)
                  f[i] = (noise(uint32_t(i + 1)) & 0xFF) * uint32_t(level) / 255 * 0x010101u;
          }},
+        // A strobe over 2x2 regions: too small an area to be a hazard.
+        {"a 2x2-region block strobes",
+         [](int k, std::vector<uint32_t>& f) {
+             for (int y = 0; y < kH; ++y)
+                 for (int x = 0; x < kW; ++x)
+                     f[size_t(y * kW + x)] = x < 80 && y < 80 ? (k % 2 ? 0xFFFFFF : 0) : 0x404040;
+         }},
         // Two flashes in a second: within what the guidelines allow.
         {"two flashes a second",
          [](int k, std::vector<uint32_t>& f) {
@@ -113,7 +128,7 @@ TEST(GentleMode, PresentsWhatDoesNotFlashUnchanged) {
 // by far more than on the right, so region by region they would be limited differently. Each
 // presented frame is one picture throughout: the new frame, the last one presented, or the new
 // frame laid over it at a quarter ((3 old + new) / 4 in each component), never a patchwork.
-TEST(GentleMode, AStrobeOverMuchOfThePictureIsLimitedAsAWhole) {
+TEST(GentleMode, AStrobeIsLimitedAsAWholeNeverAsAPatchwork) {
     const auto paint = [](int k, std::vector<uint32_t>& f) {
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
