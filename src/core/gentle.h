@@ -1,6 +1,6 @@
 #pragma once
-// The gentle mode (--gentle, the G key): the presented frame is limited so that no region of
-// the picture flashes more than twice a second, while everything that does not flash is
+// The gentle mode (--gentle, the G key): the presented frame is limited so that no large part
+// of the picture flashes more than twice a second, while a picture that does not flash is
 // presented as it is.
 //
 // The frame is divided into the flash check's grid (16x12 regions). Each region's relative

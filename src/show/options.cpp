@@ -129,7 +129,7 @@ const std::vector<OptionSpec>& table() {
         {"--mute", nullptr, "play no sound (the music still drives the show)",
          [](Options& o, const char*) { return o.mute = true; }},
         {"--gentle", nullptr,
-         "gentle mode: limit flashing to twice a second in any part of the picture (G toggles)",
+         "gentle mode: limit flashing to twice a second over any large part of the picture (G toggles)",
          [](Options& o, const char*) { return o.gentle = true; }},
         {"--timedemo", nullptr,
          "run headless and muted at full speed; print the times of each part",
