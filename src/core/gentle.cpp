@@ -80,39 +80,93 @@ void GentleLimiter::setUp(int w, int h) {
 }
 
 // Each region's sums of linear red, green and blue over its sampled pixels (a region's first
-// row and column are sampled, then every step-th).
-void GentleLimiter::measure(const uint32_t* frame) {
-    const float* lin = flash::LinearOf.data();
+// row and column are sampled, then every step-th). A region row wholly inside the picture of
+// an 8-bit source is measured from its bytes, with the same sums.
+void GentleLimiter::measure(const uint32_t* frame, const IndexedSource* source) {
+    const bool indexed = source && prepareIndexed(*source);
     for (int r = 0; r < kGridHeight; ++r) {
-        for (int c = 0; c < kGridWidth; ++c) {
-            // Two sums of each colour, samples in pairs: the additions' latency, not the
-            // loads, bounds this loop, and two chains halve it.
-            float r0 = 0.0f, g0 = 0.0f, b0 = 0.0f, r1 = 0.0f, g1 = 0.0f, b1 = 0.0f;
-            const int x0 = columnStart[size_t(c)], x1 = columnStart[size_t(c + 1)];
-            for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; y += step) {
-                const uint32_t* row = frame + size_t(y) * size_t(width);
-                int x = x0;
-                for (; x + step < x1; x += 2 * step) {
-                    const uint32_t p = row[x], q = row[x + step];
-                    r0 += lin[(p >> 16) & 0xFF];
-                    g0 += lin[(p >> 8) & 0xFF];
-                    b0 += lin[p & 0xFF];
-                    r1 += lin[(q >> 16) & 0xFF];
-                    g1 += lin[(q >> 8) & 0xFF];
-                    b1 += lin[q & 0xFF];
-                }
-                if (x < x1) {
-                    const uint32_t p = row[x];
-                    r0 += lin[(p >> 16) & 0xFF];
-                    g0 += lin[(p >> 8) & 0xFF];
-                    b0 += lin[p & 0xFF];
-                }
+        if (indexed && rowStart[size_t(r)] >= source->top &&
+            rowStart[size_t(r + 1)] <= source->top + source->height * source->scale)
+            measureIndexedRow(*source, r);
+        else
+            measureRow(frame, r);
+    }
+}
+
+void GentleLimiter::measureRow(const uint32_t* frame, int r) {
+    const float* lin = flash::LinearOf.data();
+    for (int c = 0; c < kGridWidth; ++c) {
+        // Two sums of each colour, samples in pairs: the additions' latency, not the loads,
+        // bounds this loop, and two chains halve it.
+        float r0 = 0.0f, g0 = 0.0f, b0 = 0.0f, r1 = 0.0f, g1 = 0.0f, b1 = 0.0f;
+        const int x0 = columnStart[size_t(c)], x1 = columnStart[size_t(c + 1)];
+        for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; y += step) {
+            const uint32_t* row = frame + size_t(y) * size_t(width);
+            int x = x0;
+            for (; x + step < x1; x += 2 * step) {
+                const uint32_t p = row[x], q = row[x + step];
+                r0 += lin[(p >> 16) & 0xFF];
+                g0 += lin[(p >> 8) & 0xFF];
+                b0 += lin[p & 0xFF];
+                r1 += lin[(q >> 16) & 0xFF];
+                g1 += lin[(q >> 8) & 0xFF];
+                b1 += lin[q & 0xFF];
             }
-            const size_t k = size_t(r * kGridWidth + c);
-            sumR[k] = r0 + r1;
-            sumG[k] = g0 + g1;
-            sumB[k] = b0 + b1;
+            if (x < x1) {
+                const uint32_t p = row[x];
+                r0 += lin[(p >> 16) & 0xFF];
+                g0 += lin[(p >> 8) & 0xFF];
+                b0 += lin[p & 0xFF];
+            }
         }
+        const size_t k = size_t(r * kGridWidth + c);
+        sumR[k] = r0 + r1;
+        sumG[k] = g0 + g1;
+        sumB[k] = b0 + b1;
+    }
+}
+
+// The source can stand for the frame when its pixels land on the sampled ones: the frame is
+// as wide as the scaled screen, and a sampling step is a whole number of screen pixels from a
+// region's first column. Fills the table of each palette entry's linear colour.
+bool GentleLimiter::prepareIndexed(const IndexedSource& source) {
+    if (source.scale < 1 || source.width * source.scale != width || step % source.scale != 0)
+        return false;
+    for (int c = 0; c < kGridWidth; ++c)
+        if (columnStart[size_t(c)] % source.scale != 0) return false;
+    for (int r = 0; r < kGridHeight; ++r)
+        if ((rowStart[size_t(r)] - source.top) % source.scale != 0) return false;
+    const float* lin = flash::LinearOf.data();
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t p = source.palette[i];
+        paletteLinear[size_t(i)] = Float4{lin[(p >> 16) & 0xFF], lin[(p >> 8) & 0xFF], lin[p & 0xFF], 0.0f};
+    }
+    return true;
+}
+
+// measureRow's twin over the screen's bytes: a lane of each sum takes the same values in the
+// same order, so the sums are the same to the bit.
+void GentleLimiter::measureIndexedRow(const IndexedSource& source, int r) {
+    const Float4* colour = paletteLinear.data();
+    const int sxStep = step / source.scale;
+    for (int c = 0; c < kGridWidth; ++c) {
+        Float4 sum0 = {0.0f, 0.0f, 0.0f, 0.0f}, sum1 = sum0;
+        const int x0 = columnStart[size_t(c)] / source.scale;
+        const int x1 = (columnStart[size_t(c + 1)] + source.scale - 1) / source.scale;
+        for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; y += step) {
+            const uint8_t* row = source.pixels + size_t((y - source.top) / source.scale) * size_t(source.width);
+            int x = x0;
+            for (; x + sxStep < x1; x += 2 * sxStep) {
+                sum0 += colour[row[x]];
+                sum1 += colour[row[x + sxStep]];
+            }
+            if (x < x1) sum0 += colour[row[x]];
+        }
+        const Float4 total = sum0 + sum1;
+        const size_t k = size_t(r * kGridWidth + c);
+        sumR[k] = total[0];
+        sumG[k] = total[1];
+        sumB[k] = total[2];
     }
 }
 
@@ -173,11 +227,12 @@ bool GentleLimiter::mustLimit(uint32_t now) {
     return evaluate(now) > 0 && !fewOver();
 }
 
-void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now) {
+void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now,
+                          const IndexedSource* source) {
     if (w < kGridWidth || h < kGridHeight) return; // too small to hold regions
     if (w != width || h != height) setUp(w, h);
     ++frames;
-    measure(frame);
+    measure(frame, source);
     // The picture is limited as a whole, never as a patchwork of blocks from different frames:
     // first the new frame is laid over the picture shown at a quarter (a strobe becomes a
     // steady mix of its pictures whose movement stays seen, and what stands still is
@@ -186,10 +241,12 @@ void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now) {
     bool hold = false;
     if (soften) {
         blendOverShown(frame);
-        measure(frame);
+        measure(frame, nullptr);
         hold = mustLimit(now);
     }
-    bool armed = false; // some region made a transition in the last second
+    // A region that has made kBudget - 1 transitions in the last second may go over with the
+    // next frame (which makes at most two): the picture presented is kept while there is one.
+    bool armed = false;
     for (int k = 0; k < int(regions.size()); ++k) {
         Region& region = regions[size_t(k)];
         const Next& next = nexts[size_t(k)];
@@ -206,12 +263,11 @@ void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now) {
             region.shownRed = next.red;
             region.shownSaturated = next.saturated;
         }
-        armed = armed || region.recent(now) > 0;
+        armed = armed || region.recent(now) >= kBudget - 1;
     }
     if (hold) {
         std::memcpy(frame, shown.data(), shown.size() * sizeof(uint32_t));
     } else if (armed) {
-        // While anything flashes, the picture presented is kept: the next frame may build on it.
         std::memcpy(shown.data(), frame, shown.size() * sizeof(uint32_t));
     }
     framesBlended += soften && !hold;
@@ -227,10 +283,10 @@ bool gentleOn() {
     return gentle;
 }
 
-void gentleFrame(uint32_t* frame, int width, int height) {
+void gentleFrame(uint32_t* frame, int width, int height, const IndexedSource* source) {
     if (!gentle || inRehearsal()) return;
     const double t0 = threadMs();
-    showLimiter.apply(frame, width, height, tickCount());
+    showLimiter.apply(frame, width, height, tickCount(), source);
     const double took = threadMs() - t0;
     showLimiter.totalMs += took;
     showLimiter.worstMs = std::max(showLimiter.worstMs, took);

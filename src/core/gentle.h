@@ -18,10 +18,22 @@
 // Only the 32-bit frame changes, after the 8-bit screen and the palette; the show's pixels,
 // sync and timing do not. presentScreen/presentScreenLarge apply it to FrameBuffer32 before
 // presenting, so the window, --frames and --record all get the frame it presents.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/flash.h"
+
+// Where a frame came from, when it is an 8-bit screen through a palette: screen pixel (x, y)
+// is the palette's colour in the scale x scale block at (scale x, top + scale y) of the frame.
+// The limiter then measures the screen's bytes, a quarter of the frame's words at 640x480.
+struct IndexedSource {
+    const uint8_t* pixels = nullptr;
+    int width = 0, height = 0;
+    int scale = 1, top = 0;
+    const uint32_t* palette = nullptr; // 256 colours, 0x00RRGGBB
+};
 
 class GentleLimiter {
   public:
@@ -37,8 +49,15 @@ class GentleLimiter {
 
     // Limits `frame` (width x height, 0x00RRGGBB) in place, as presented at `ms` (a time that
     // never goes back). A change of size starts afresh.
-    void apply(uint32_t* frame, int width, int height, uint32_t ms);
+    // `source`, when given, is what the frame was made from.
+    void apply(uint32_t* frame, int width, int height, uint32_t ms,
+               const IndexedSource* source = nullptr);
     void reset();
+    // A region's sums of linear red, green and blue in the frame it measured last (that frame
+    // softened, when it was).
+    std::array<float, 3> regionSums(int region) const {
+        return {sumR[std::size_t(region)], sumG[std::size_t(region)], sumB[std::size_t(region)]};
+    }
 
     // What it did since the last reset: frames seen, softened by a blend, held.
     int64_t frames = 0, framesBlended = 0, framesHeld = 0;
@@ -56,7 +75,11 @@ class GentleLimiter {
         void note(uint32_t now);
     };
     void setUp(int width, int height);
-    void measure(const uint32_t* frame);
+    using Float4 = float __attribute__((vector_size(16)));
+    void measure(const uint32_t* frame, const IndexedSource* source);
+    void measureRow(const uint32_t* frame, int regionRow);
+    bool prepareIndexed(const IndexedSource& source);
+    void measureIndexedRow(const IndexedSource& source, int regionRow);
     int evaluate(uint32_t now);
     bool fewOver() const;
     bool mustLimit(uint32_t now);
@@ -66,6 +89,7 @@ class GentleLimiter {
     std::vector<int> columnStart, rowStart; // kGridWidth + 1 and kGridHeight + 1 bounds
     std::vector<Region> regions;
     std::vector<float> sumR, sumG, sumB, samples;
+    std::array<Float4, 256> paletteLinear{}; // each palette entry's linear red, green, blue
     // What a region would make of the frame being limited.
     struct Next {
         float luminance = 0.0f, red = 0.0f;
@@ -83,6 +107,6 @@ class GentleLimiter {
 void setGentle(bool on);
 bool gentleOn();
 // Limits FrameBuffer32 (of the display's size) when the mode is on; presentScreen calls it.
-void gentleFrame(uint32_t* frame, int width, int height);
+void gentleFrame(uint32_t* frame, int width, int height, const IndexedSource* source = nullptr);
 // The show's limiter, for its counts.
 const GentleLimiter& gentleLimiter();

@@ -7,7 +7,8 @@
 void presentScreen(const uint8_t* screen) {
     uint32_t* f = FrameBuffer32;
     if (inRehearsal()) return presentFrame(f); // shown to no one: only the time moves on
-    if (displayWidth() == 640) {
+    const bool large = displayWidth() == 640;
+    if (large) {
         // Each pixel becomes a 2x2 block; the picture fills rows 40..439.
         for (int y = 0; y < 200; ++y) {
             const uint8_t* s = screen + y * 320;
@@ -22,13 +23,15 @@ void presentScreen(const uint8_t* screen) {
         for (int k = 0; k < 64000; ++k)
             f[k] = DisplayPalette[screen[k]];
     }
-    gentleFrame(f, displayWidth(), displayHeight());
+    const IndexedSource source{screen, 320, 200, large ? 2 : 1, large ? 40 : 0, DisplayPalette};
+    gentleFrame(f, displayWidth(), displayHeight(), &source);
     presentFrame(f);
 }
 
 void presentScreenLarge(const uint8_t* screen) {
     uint32_t* f = FrameBuffer32;
-    if (displayWidth() == 640) {
+    const bool large = displayWidth() == 640;
+    if (large) {
         for (int k = 0; k < 307200; ++k)
             f[k] = DisplayPalette[screen[k]];
     } else {
@@ -50,6 +53,8 @@ void presentScreenLarge(const uint8_t* screen) {
             }
         }
     }
-    gentleFrame(f, displayWidth(), displayHeight());
+    // Averaged down, the frame is no palette's colours: the limiter measures the frame.
+    const IndexedSource source{screen, 640, 480, 1, 0, DisplayPalette};
+    gentleFrame(f, displayWidth(), displayHeight(), large ? &source : nullptr);
     presentFrame(f);
 }

@@ -166,3 +166,45 @@ TEST(GentleMode, AStrobeIsLimitedAsAWholeNeverAsAPatchwork) {
     EXPECT_GT(blended, 0);
     EXPECT_EQ(limiter.framesBlended, blended);
 }
+
+// Measuring the 8-bit screen a frame was made from is measureRow's fast twin: over a strobe
+// that is softened and held, at the ways a screen becomes a frame (doubled into rows 40..439
+// of 640x480, one to one, and a width whose regions hold an odd number of samples), the frames
+// presented are the same to the byte.
+TEST(GentleMode, MeasuringTheScreenGivesWhatMeasuringTheFrameGives) {
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; ++i)
+        palette[i] = noise(i + 1) | (i & 1 ? 0xC0C0C0 : 0); // odd entries bright
+    const struct {
+        int frameWidth, frameHeight, width, height, scale, top;
+    } layouts[] = {{640, 480, 320, 200, 2, 40}, {640, 480, 640, 480, 1, 0},
+                   {330, 200, 330, 200, 1, 0}};
+    for (const auto& l : layouts) {
+        GentleLimiter fromFrame, fromScreen;
+        std::vector<uint8_t> screen(size_t(l.width) * l.height);
+        std::vector<uint32_t> a(size_t(l.frameWidth) * l.frameHeight, 0), b;
+        for (int k = 0; k < kFps; ++k) {
+            for (size_t i = 0; i < screen.size(); ++i) // odd frames strobe bright
+                screen[i] = uint8_t((noise(uint32_t(i + 3 * k + 1)) & 0xFE) | (k & 1));
+            for (int y = 0; y < l.height * l.scale; ++y)
+                for (int x = 0; x < l.frameWidth; ++x)
+                    a[size_t((l.top + y) * l.frameWidth + x)] =
+                        palette[screen[size_t(y / l.scale * l.width + x / l.scale)]];
+            b = a;
+            const IndexedSource source{screen.data(), l.width, l.height, l.scale, l.top,
+                                       palette.data()};
+            fromFrame.apply(a.data(), l.frameWidth, l.frameHeight, uint32_t(k * 1000 / kFps));
+            fromScreen.apply(b.data(), l.frameWidth, l.frameHeight, uint32_t(k * 1000 / kFps),
+                             &source);
+            ASSERT_EQ(a, b) << "frame " << k << " of " << l.frameWidth << " wide";
+            for (int region = 0; region < GentleLimiter::kGridWidth * GentleLimiter::kGridHeight;
+                 ++region)
+                ASSERT_EQ(fromScreen.regionSums(region), fromFrame.regionSums(region))
+                    << "region " << region << " of frame " << k << " of " << l.frameWidth
+                    << " wide";
+        }
+        EXPECT_GT(fromFrame.framesBlended + fromFrame.framesHeld, 0);
+        EXPECT_EQ(fromScreen.framesBlended, fromFrame.framesBlended);
+        EXPECT_EQ(fromScreen.framesHeld, fromFrame.framesHeld);
+    }
+}
