@@ -96,33 +96,45 @@ void GentleLimiter::measure(const uint32_t* frame, const IndexedSource* source) 
 void GentleLimiter::measureRow(const uint32_t* frame, int r) {
     const float* lin = flash::LinearOf.data();
     for (int c = 0; c < kGridWidth; ++c) {
-        // Two sums of each colour, samples in pairs: the additions' latency, not the loads,
-        // bounds this loop, and two chains halve it.
+        // Four sums of each colour, samples in fours (the last few to the first sums): the
+        // additions' latency, not the loads, bounds this loop, and four chains quarter it.
         float r0 = 0.0f, g0 = 0.0f, b0 = 0.0f, r1 = 0.0f, g1 = 0.0f, b1 = 0.0f;
+        float r2 = 0.0f, g2 = 0.0f, b2 = 0.0f, r3 = 0.0f, g3 = 0.0f, b3 = 0.0f;
         const int x0 = columnStart[size_t(c)], x1 = columnStart[size_t(c + 1)];
         for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; y += step) {
             const uint32_t* row = frame + size_t(y) * size_t(width);
             int x = x0;
-            for (; x + step < x1; x += 2 * step) {
-                const uint32_t p = row[x], q = row[x + step];
-                r0 += lin[(p >> 16) & 0xFF];
-                g0 += lin[(p >> 8) & 0xFF];
-                b0 += lin[p & 0xFF];
-                r1 += lin[(q >> 16) & 0xFF];
-                g1 += lin[(q >> 8) & 0xFF];
-                b1 += lin[q & 0xFF];
+            for (; x + 3 * step < x1; x += 4 * step) {
+                const uint32_t p0 = row[x], p1 = row[x + step];
+                const uint32_t p2 = row[x + 2 * step], p3 = row[x + 3 * step];
+                r0 += lin[(p0 >> 16) & 0xFF];
+                g0 += lin[(p0 >> 8) & 0xFF];
+                b0 += lin[p0 & 0xFF];
+                r1 += lin[(p1 >> 16) & 0xFF];
+                g1 += lin[(p1 >> 8) & 0xFF];
+                b1 += lin[p1 & 0xFF];
+                r2 += lin[(p2 >> 16) & 0xFF];
+                g2 += lin[(p2 >> 8) & 0xFF];
+                b2 += lin[p2 & 0xFF];
+                r3 += lin[(p3 >> 16) & 0xFF];
+                g3 += lin[(p3 >> 8) & 0xFF];
+                b3 += lin[p3 & 0xFF];
             }
-            if (x < x1) {
+            // The last few samples of the row go to the first sums, in order.
+            float* rs[3] = {&r0, &r1, &r2};
+            float* gs[3] = {&g0, &g1, &g2};
+            float* bs[3] = {&b0, &b1, &b2};
+            for (int i = 0; x < x1; x += step, ++i) {
                 const uint32_t p = row[x];
-                r0 += lin[(p >> 16) & 0xFF];
-                g0 += lin[(p >> 8) & 0xFF];
-                b0 += lin[p & 0xFF];
+                *rs[i] += lin[(p >> 16) & 0xFF];
+                *gs[i] += lin[(p >> 8) & 0xFF];
+                *bs[i] += lin[p & 0xFF];
             }
         }
         const size_t k = size_t(r * kGridWidth + c);
-        sumR[k] = r0 + r1;
-        sumG[k] = g0 + g1;
-        sumB[k] = b0 + b1;
+        sumR[k] = (r0 + r1) + (r2 + r3);
+        sumG[k] = (g0 + g1) + (g2 + g3);
+        sumB[k] = (b0 + b1) + (b2 + b3);
     }
 }
 
@@ -150,19 +162,23 @@ void GentleLimiter::measureIndexedRow(const IndexedSource& source, int r) {
     const Float4* colour = paletteLinear.data();
     const int sxStep = step / source.scale;
     for (int c = 0; c < kGridWidth; ++c) {
-        Float4 sum0 = {0.0f, 0.0f, 0.0f, 0.0f}, sum1 = sum0;
+        Float4 sum[4] = {};
         const int x0 = columnStart[size_t(c)] / source.scale;
         const int x1 = (columnStart[size_t(c + 1)] + source.scale - 1) / source.scale;
         for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; y += step) {
-            const uint8_t* row = source.pixels + size_t((y - source.top) / source.scale) * size_t(source.width);
+            const uint8_t* row =
+                source.pixels + size_t((y - source.top) / source.scale) * size_t(source.width);
             int x = x0;
-            for (; x + sxStep < x1; x += 2 * sxStep) {
-                sum0 += colour[row[x]];
-                sum1 += colour[row[x + sxStep]];
+            for (; x + 3 * sxStep < x1; x += 4 * sxStep) {
+                sum[0] += colour[row[x]];
+                sum[1] += colour[row[x + sxStep]];
+                sum[2] += colour[row[x + 2 * sxStep]];
+                sum[3] += colour[row[x + 3 * sxStep]];
             }
-            if (x < x1) sum0 += colour[row[x]];
+            for (int i = 0; x < x1; x += sxStep, ++i)
+                sum[i] += colour[row[x]];
         }
-        const Float4 total = sum0 + sum1;
+        const Float4 total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
         const size_t k = size_t(r * kGridWidth + c);
         sumR[k] = total[0];
         sumG[k] = total[1];
