@@ -4,12 +4,28 @@
 #include "core/gentle.h"
 #include "platform/display.h"
 
+#include <cstring>
+
+namespace {
+
+// A 640x480 screen was presented whole since the rows around the doubled picture were last
+// cleared (the closing part, before a jump back to a scene).
+bool bordersDrawn = false;
+
+} // namespace
+
 void presentScreen(const uint8_t* screen) {
     uint32_t* f = FrameBuffer32;
     if (inRehearsal()) return presentFrame(f); // shown to no one: only the time moves on
     const bool large = displayWidth() == 640;
     if (large) {
-        // Each pixel becomes a 2x2 block; the picture fills rows 40..439.
+        // Each pixel becomes a 2x2 block; the picture fills rows 40..439, and the rows around
+        // it stay black.
+        if (bordersDrawn) {
+            std::memset(f, 0, 40 * 640 * sizeof(uint32_t));
+            std::memset(f + 440 * 640, 0, 40 * 640 * sizeof(uint32_t));
+            bordersDrawn = false;
+        }
         for (int y = 0; y < 200; ++y) {
             const uint8_t* s = screen + y * 320;
             uint32_t* d0 = f + (40 + 2 * y) * 640;
@@ -34,6 +50,7 @@ void presentScreenLarge(const uint8_t* screen) {
     if (large) {
         for (int k = 0; k < 307200; ++k)
             f[k] = DisplayPalette[screen[k]];
+        bordersDrawn = true;
     } else {
         // Each frame pixel averages a 2x2 block of rows 40..439; each byte of the colour is
         // the sum of the four bytes shifted right by 2, so no carry crosses components.

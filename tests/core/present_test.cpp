@@ -17,6 +17,7 @@ void setTwoColours() {
 TEST(PresentScreen, DoublesIntoRows40To439At640) {
     HeadlessDisplay display(640, 480);
     setTwoColours();
+    presentScreen(ScreenBuffer8); // after a whole screen of an earlier test, the rows are cleared
     std::fill(display.frame.begin(), display.frame.end(), 0x00ABCDEF);
     display.screen[0] = 1;               // (0, 0)
     display.screen[199 * 320 + 319] = 2; // (319, 199)
@@ -29,9 +30,24 @@ TEST(PresentScreen, DoublesIntoRows40To439At640) {
             EXPECT_EQ(display.frame[(438 + dy) * 640 + 638 + dx], white);
         }
     EXPECT_EQ(display.frame[40 * 640 + 2], DisplayPalette[0]);
-    // Rows outside the picture keep what was there.
+    // Rows outside the picture keep what was there: a scene does not draw them.
     EXPECT_EQ(display.frame[39 * 640 + 5], 0x00ABCDEFu);
     EXPECT_EQ(display.frame[440 * 640 + 5], 0x00ABCDEFu);
+}
+
+// After a whole 640x480 screen (the closing part, then a jump back to a scene), the rows
+// around the doubled picture are black again, not the closing part's.
+TEST(PresentScreen, ClearsTheRowsAroundThePictureAfterAWholeScreen) {
+    HeadlessDisplay display(640, 480);
+    setTwoColours();
+    std::fill(display.screen.begin(), display.screen.end(), uint8_t(2));
+    presentScreenLarge(ScreenBuffer8);
+    std::fill(display.screen.begin(), display.screen.end(), uint8_t(1));
+    presentScreen(ScreenBuffer8);
+    for (int row : {0, 39, 440, 479})
+        for (int x : {0, 639})
+            EXPECT_EQ(display.frame[size_t(row * 640 + x)], 0u) << row << ", " << x;
+    EXPECT_EQ(display.frame[40 * 640], DisplayPalette[1]);
 }
 
 TEST(PresentScreen, CopiesPixelForPixelAt320) {
