@@ -239,6 +239,15 @@ void GentleLimiter::blendOverShown(uint32_t* frame) const {
     }
 }
 
+// The regions that could go over with the next frame are those with kBudget - 1 transitions
+// in the last second or more (a frame makes at most two). Only when they are too many to be
+// let through can the next frame be limited, and need the picture presented now.
+bool GentleLimiter::nextMayBeLimited(uint32_t now) {
+    for (size_t k = 0; k < regions.size(); ++k)
+        nexts[k].over = regions[k].recent(now) >= kBudget - 1;
+    return !fewOver();
+}
+
 bool GentleLimiter::mustLimit(uint32_t now) {
     return evaluate(now) > 0 && !fewOver();
 }
@@ -260,9 +269,6 @@ void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now,
         measure(frame, nullptr);
         hold = mustLimit(now);
     }
-    // A region that has made kBudget - 1 transitions in the last second may go over with the
-    // next frame (which makes at most two): the picture presented is kept while there is one.
-    bool armed = false;
     for (int k = 0; k < int(regions.size()); ++k) {
         Region& region = regions[size_t(k)];
         const Next& next = nexts[size_t(k)];
@@ -279,11 +285,10 @@ void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now,
             region.shownRed = next.red;
             region.shownSaturated = next.saturated;
         }
-        armed = armed || region.recent(now) >= kBudget - 1;
     }
     if (hold) {
         std::memcpy(frame, shown.data(), shown.size() * sizeof(uint32_t));
-    } else if (armed) {
+    } else if (nextMayBeLimited(now)) {
         std::memcpy(shown.data(), frame, shown.size() * sizeof(uint32_t));
     }
     framesBlended += soften && !hold;

@@ -83,6 +83,7 @@ class GentleLimiter {
     int evaluate(uint32_t now);
     bool fewOver() const;
     bool mustLimit(uint32_t now);
+    bool nextMayBeLimited(uint32_t now);
     void blendOverShown(uint32_t* frame) const;
 
     int width = 0, height = 0, step = 1;
@@ -99,7 +100,7 @@ class GentleLimiter {
         bool over = false; // with them, more than its budget in the last second
     };
     std::vector<Next> nexts;
-    // The picture presented last, kept while any region has flashed in the last second.
+    // The picture presented last, kept while the next frame may be limited.
     std::vector<uint32_t> shown;
 };
 
