@@ -428,8 +428,8 @@ TEST_F(SalaHall, WaterRunsTenTimesFasterAndShowsOnlyItsFacesTurnedToTheCamera) {
                 o[r] = object.m[r][0] * p[0] + object.m[r][1] * p[1] + object.m[r][2] * p[2] +
                        object.m[r][3];
             for (int r = 0; r < 3; ++r)
-                corner[v][r] = cam.m[r][0] * o[0] + cam.m[r][1] * o[1] + cam.m[r][2] * o[2] +
-                               cam.m[r][3];
+                corner[v][r] =
+                    cam.m[r][0] * o[0] + cam.m[r][1] * o[1] + cam.m[r][2] * o[2] + cam.m[r][3];
             corner[v][1] *= 1.312;
         }
         const int faceCorners[2][3] = {{0, 1, 2}, {0, 2, 1}};

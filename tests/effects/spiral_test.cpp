@@ -5,10 +5,10 @@
 #include "effects/grid_reference.h"
 #include "effects/spiral/spiral.h"
 #include "fixed_track.h"
-#include "scene3d/scene3d.h"
 #include "platform/ticks.h"
 #include "render/raster.h"
 #include "render/render_list.h"
+#include "scene3d/scene3d.h"
 #include "scene3d/track.h"
 #include "support/random_guard.h"
 #include "support/scratch.h"
@@ -612,10 +612,10 @@ struct SpiralGlints : SpiralFrame {
     Matrix34 cameraAt(double t) const {
         const double a = t * (gridref::kPi / 4) / 360;
         const double roll = std::sin(t * (2 * gridref::kPi / 30) / 360) * 360;
-        return lookAt(evalVector(scene->pathTrack, int(t), TrackMode::Repeat),
-                      evalVector(scene->pathTrack, int((std::sin(a) + 5) * 10 + t),
-                                 TrackMode::Repeat),
-                      float(roll));
+        return lookAt(
+            evalVector(scene->pathTrack, int(t), TrackMode::Repeat),
+            evalVector(scene->pathTrack, int((std::sin(a) + 5) * 10 + t), TrackMode::Repeat),
+            float(roll));
     }
 };
 
@@ -646,19 +646,18 @@ TEST_F(SpiralGlints, CameraAndGlintsFollowTheirTracksLeadsAndWobbles) {
         ASSERT_EQ(renderList.faceCount(), 8) << t;
         for (int round = 0; round < 2; ++round)
             for (int i = 0; i < 4; ++i) {
-                const Vector3 base = evalVector(s.sprites[i].track,
-                                                int(t) + lead[i] + 100 * round, TrackMode::Repeat);
+                const Vector3 base = evalVector(s.sprites[i].track, int(t) + lead[i] + 100 * round,
+                                                TrackMode::Repeat);
                 const double first = std::sin(w[pair[i][0]] * rad);
                 const double second = std::sin(w[pair[i][1]] * rad);
                 const double p[3] = {base.x + amplitude[i] * first + (round == 0 ? 8 : 0),
                                      base.y + 10 * second + (round == 0 ? 0 : 8), base.z};
                 double want[3];
                 for (int r = 0; r < 3; ++r)
-                    want[r] = cam.m[r][0] * p[0] + cam.m[r][1] * p[1] + cam.m[r][2] * p[2] +
-                              cam.m[r][3];
+                    want[r] =
+                        cam.m[r][0] * p[0] + cam.m[r][1] * p[1] + cam.m[r][2] * p[2] + cam.m[r][3];
                 want[1] *= 1.312;
-                const auto* rec =
-                    static_cast<const PointRecord*>(renderList.faces[4 * round + i]);
+                const auto* rec = static_cast<const PointRecord*>(renderList.faces[4 * round + i]);
                 const float got[3] = {rec->x, rec->y, rec->z};
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(got[k], want[k], 0.01 + 1e-5 * std::fabs(want[k]))
@@ -711,9 +710,10 @@ TEST_F(SpiralGlints, EchoTurnsZoomsAndTrailsUnitByUnit) {
         bool cue;    // sync event 5 just before this step
         int unit;    // -1: the echo has ended
     };
-    const Step steps[] = {{0, true, 0},    {34, false, 0},   {209, false, 5},  {526, false, 15},
-                          {561, false, 16}, {1049, false, 29}, {1084, false, 30}, {1086, false, -1},
-                          {1200, false, -1}, {0, true, 0},     {456, false, 13}};
+    const Step steps[] = {{0, true, 0},      {34, false, 0},    {209, false, 5},
+                          {526, false, 15},  {561, false, 16},  {1049, false, 29},
+                          {1084, false, 30}, {1086, false, -1}, {1200, false, -1},
+                          {0, true, 0},      {456, false, 13}};
     uint32_t since = 0;
     bool ended = false;
     for (const Step& step : steps) {
@@ -733,9 +733,9 @@ TEST_F(SpiralGlints, EchoTurnsZoomsAndTrailsUnitByUnit) {
             ended = true;
             EXPECT_EQ(s.transitionActive, 0) << step.ms;
             if (first)
-                EXPECT_TRUE(std::all_of(screen.begin(), screen.end(),
-                                        [](uint8_t v) { return v == 0xEE; }))
-                    << "the frame that ends the echo copies nothing";
+                EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](uint8_t v) {
+                    return v == 0xEE;
+                })) << "the frame that ends the echo copies nothing";
             else
                 EXPECT_EQ(std::memcmp(screen.data(), cued, 64000), 0) << step.ms;
             continue;
@@ -786,7 +786,8 @@ TEST_F(SpiralGlints, TunnelPhaseLaysThe3DPictureOverTheSparksDrawnBeforeStamping
         const int a = int(t - 3400);
         int wrong = 0;
         for (int i = 0; i < 64000; ++i) {
-            const uint8_t tunnel = uint8_t(255 - map[size_t((lookup[size_t(i)] - 256 * a) & 0xFFFF)]);
+            const uint8_t tunnel =
+                uint8_t(255 - map[size_t((lookup[size_t(i)] - 256 * a) & 0xFFFF)]);
             wrong += screen[size_t(i)] != overlay[256 * picture[i] + tunnel];
         }
         EXPECT_EQ(wrong, 0) << "t " << t;
@@ -820,8 +821,7 @@ TEST_F(SpiralGlints, TroughRingsStandOnThePathRolledByTheirOwnAngle) {
     // Ring of frame lookAt(path(from), path(to), roll): eye + R^T p in double.
     auto ring = [&s, &profile](int from, int to, double roll, Vector3 out[4]) {
         const Vector3 eye = evalVector(s.pathTrack, from, TrackMode::Repeat);
-        const Matrix34 r =
-            lookAt(eye, evalVector(s.pathTrack, to, TrackMode::Repeat), float(roll));
+        const Matrix34 r = lookAt(eye, evalVector(s.pathTrack, to, TrackMode::Repeat), float(roll));
         for (int k = 0; k < 4; ++k) {
             double p[3] = {eye.x, eye.y, eye.z};
             for (int j = 0; j < 3; ++j)
@@ -893,9 +893,7 @@ TEST_F(SpiralLoaded, StartBindsTheSettingAndGlintPicturesToTheirSlots) {
     createRenderList(1 << 16, 256, 256);
     s.buffers[0] = static_cast<uint8_t*>(allocBlock(1, 64000));
     s.start();
-    const struct {
-        int slot, picture;
-    } cases[] = {{0, 0}, {1, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 5}};
+    const struct { int slot, picture; } cases[] = {{0, 0}, {1, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 5}};
     for (const auto& c : cases) {
         EXPECT_EQ(s.target.textures[c.slot].pixels, s.bitmaps[c.picture]->pixels) << c.slot;
         EXPECT_EQ(s.target.textures[c.slot].width, s.bitmaps[c.picture]->width) << c.slot;
