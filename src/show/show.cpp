@@ -300,6 +300,10 @@ void watchSteps(StepWatcher watcher) {
 }
 
 void setupScenes(ShowCast& cast) {
+    // A show set up anew starts its scenes from the generator as it finds it: the states kept
+    // by an earlier run in this process (a test's) are not replayed into this one.
+    for (RandomAtStart& start : randomAtStart)
+        start = {};
     for (int index : SetupOrder) {
         const SceneInfo& run = SceneTable[index];
         setup(*cast.scenes[index], run.marker, run.width, run.height, run.timeStep,

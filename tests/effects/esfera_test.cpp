@@ -224,6 +224,23 @@ TEST_F(EsferaFrame, WhiteFlashOverTwentyFramesThenThePalette) {
     EXPECT_EQ(scene->flashCounter, 0.0f);
 }
 
+// The shells and the columns are handed over far first: meshes set at depths growing with their
+// order of addition come out in the reverse order.
+TEST_F(EsferaFrame, MeshesAreDrawnFarFirst) {
+    for (int k = 0; k < kEsferaMeshes; ++k) {
+        MeshObject& m = scene->meshes[k];
+        for (uint32_t i = 0; i < m.vertexCount; ++i)
+            m.vertices[i].z = 10.0f + 7.0f * float(k);
+        boundingBox(m.vertexCount, m.vertices, m.boxMin, m.boxMax);
+    }
+    scene->renderMeshes(scene->ma);
+    const int n = renderList.faceCount();
+    ASSERT_GT(n, 2);
+    EXPECT_GT(depthKey(*renderList.faces[0]), depthKey(*renderList.faces[n - 1]));
+    for (int k = 1; k < n; ++k)
+        EXPECT_GE(depthKey(*renderList.faces[k - 1]), depthKey(*renderList.faces[k])) << k;
+}
+
 TEST_F(EsferaFrame, AColumnWhoseBoxTestGives63IsNotAdded) {
     // Looking down +z from the origin every triangle at z = 10 is in view; of each mesh's two
     // faces one is culled by its winding.

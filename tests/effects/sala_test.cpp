@@ -1,5 +1,6 @@
 #include "assets/files.h"
 #include "assets/palette.h"
+#include "effects/fixed_track.h"
 #include "effects/sala/sala.h"
 #include "platform/ticks.h"
 #include "render/raster.h"
@@ -381,4 +382,86 @@ TEST_F(SalaHall, FadeInFromBlackOverThe32FirstFrames) {
     ShowClock = 40;
     scene->drawFrame();
     EXPECT_EQ(DisplayPalette[1], 0u);
+}
+
+// The water: its tracks run at ten times the clock and repeat (its path ends at frame 200, so
+// at frame 253 a held path would stand elsewhere), it is seen through the camera times its
+// object matrix, and its faces keep only the winding that faces the camera (a.(b x c) >= 0 in
+// camera space): of a triangle given both ways round, the face turned away is culled whichever
+// way the camera sees it. Each kept face takes its own mapping record and is blended with the
+// depth test and affine texture (0x1610000).
+TEST_F(SalaHall, WaterRunsTenTimesFasterAndShowsOnlyItsFacesTurnedToTheCamera) {
+    Sala& s = *scene;
+    MeshObject& w = s.water;
+    w.vertexCount = 3;
+    w.vertices = new Vertex[3]{{-3, 0, -2}, {3, 0.5f, -1}, {0, -0.5f, 3}};
+    w.faceCount = 2;
+    w.faces = new Face[2]{{0, 1, 2}, {0, 2, 1}};
+    allocFaceData(w, 28);
+    boundingBox(3, w.vertices, w.boxMin, w.boxMax);
+    w.positionTrack = curvedTrack({{0, {0, -2, 30}}, {100, {6, 1, 38}}, {200, {-4, 3, 26}}});
+    w.rotationTrack = turnTrack(0.7f, {0.0f, 0.6f, 0.8f});
+    renderList.setYScale(1.312f);
+    ASSERT_GT(std::fabs(evalVector(w.positionTrack, 253, TrackMode::Repeat).x -
+                        evalVector(w.positionTrack, 253, TrackMode::Hold).x),
+              0.5f)
+        << "the fixture tells a repeated path from a held one";
+    const struct {
+        float t;
+        float pitch; // the camera looks at the water from above (+) or below (-)
+    } cases[] = {{13.75f, 0.5f}, {13.75f, -0.5f}, {25.375f, 0.9f}, {25.375f, -0.9f}};
+    for (const auto& c : cases) {
+        ShowClock = c.t;
+        Matrix34 cam = eulerMatrix(c.pitch, 0.3f, -0.2f);
+        cam.m[0][3] = 1.5f, cam.m[1][3] = -2, cam.m[2][3] = 4;
+        s.camera = cam;
+        renderList.beginFrame();
+        s.buildFrameList();
+        const Matrix34 object = objectMatrixAt(int(10 * double(c.t)), w.positionTrack,
+                                               w.rotationTrack, nullptr, TrackMode::Repeat);
+        // Camera-space corners in double: camera . object . v, y times the list's 1.312.
+        double corner[3][3];
+        for (int v = 0; v < 3; ++v) {
+            const double p[3] = {w.vertices[v].x, w.vertices[v].y, w.vertices[v].z};
+            double o[3];
+            for (int r = 0; r < 3; ++r)
+                o[r] = object.m[r][0] * p[0] + object.m[r][1] * p[1] + object.m[r][2] * p[2] +
+                       object.m[r][3];
+            for (int r = 0; r < 3; ++r)
+                corner[v][r] =
+                    cam.m[r][0] * o[0] + cam.m[r][1] * o[1] + cam.m[r][2] * o[2] + cam.m[r][3];
+            corner[v][1] *= 1.312;
+        }
+        const int faceCorners[2][3] = {{0, 1, 2}, {0, 2, 1}};
+        int kept = -1;
+        for (int f = 0; f < 2; ++f) {
+            const double* a = corner[faceCorners[f][0]];
+            const double* b = corner[faceCorners[f][1]];
+            const double* d = corner[faceCorners[f][2]];
+            const double triple = a[0] * (b[1] * d[2] - b[2] * d[1]) +
+                                  a[1] * (b[2] * d[0] - b[0] * d[2]) +
+                                  a[2] * (b[0] * d[1] - b[1] * d[0]);
+            ASSERT_GT(std::fabs(triple), 1.0) << "the fixture sees the water at a slant";
+            if (triple >= 0) kept = f;
+        }
+        int found = 0;
+        for (int i = 0; i < renderList.faceCount(); ++i) {
+            const FaceRecord& r = *renderList.faces[i];
+            if (r.faceAttribute < uintptr_t(w.faceData) ||
+                r.faceAttribute >= uintptr_t(w.faceData) + 56)
+                continue;
+            ++found;
+            EXPECT_EQ(r.attributes, 0x1610000u) << c.t;
+            EXPECT_EQ(r.faceAttribute, uintptr_t(w.faceData) + 28 * uintptr_t(kept))
+                << "t " << c.t << " pitch " << c.pitch;
+            const auto& tri = static_cast<const TriangleRecord&>(r);
+            for (int v = 0; v < 3; ++v) {
+                const double* want = corner[faceCorners[kept][v]];
+                EXPECT_NEAR(tri.v[v].x, want[0], 1e-3 * (1 + std::fabs(want[0]))) << c.t;
+                EXPECT_NEAR(tri.v[v].y, want[1], 1e-3 * (1 + std::fabs(want[1]))) << c.t;
+                EXPECT_NEAR(tri.v[v].z, want[2], 1e-3 * (1 + std::fabs(want[2]))) << c.t;
+            }
+        }
+        EXPECT_EQ(found, 1) << "t " << c.t << " pitch " << c.pitch;
+    }
 }

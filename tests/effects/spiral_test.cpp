@@ -5,9 +5,10 @@
 #include "effects/grid_reference.h"
 #include "effects/spiral/spiral.h"
 #include "fixed_track.h"
-#include "scene3d/scene3d.h"
 #include "platform/ticks.h"
+#include "render/raster.h"
 #include "render/render_list.h"
+#include "scene3d/scene3d.h"
 #include "scene3d/track.h"
 #include "support/random_guard.h"
 #include "support/scratch.h"
@@ -553,4 +554,351 @@ TEST_F(SpiralLoaded, LoadBuildsTheColourTableSpritesAndSetting) {
     }
     EXPECT_GT(s.torus01.faceCount, 0u);
     EXPECT_GT(s.torus02.faceCount, 0u);
+}
+
+// Every cell of the 5x5 spark pattern, halved, lands at (row + p, column + q) of an empty map;
+// nothing else is touched.
+TEST(SpiralTunnel, StampLaysTheWholeHalvedPattern) {
+    const int pattern[5][5] = {{2, 5, 10, 14, 16},
+                               {5, 8, 13, 15, 18},
+                               {10, 13, 23, 20, 23},
+                               {5, 8, 13, 15, 18},
+                               {2, 5, 10, 14, 16}};
+    std::vector<uint8_t> map(65536, 0), want(65536, 0);
+    for (int p = 0; p < 5; ++p)
+        for (int q = 0; q < 5; ++q)
+            want[size_t((40 + p) * 256 + 100 + q)] = uint8_t(pattern[p][q] / 2);
+    stampSpark(map.data(), 100, 40);
+    for (int p = 0; p < 5; ++p)
+        for (int q = 0; q < 5; ++q)
+            EXPECT_EQ(map[size_t((40 + p) * 256 + 100 + q)], want[size_t((40 + p) * 256 + 100 + q)])
+                << p << "," << q;
+    EXPECT_EQ(map, want);
+}
+
+namespace {
+
+// Spiral frames that can show the camera, the glints and the echo: the camera's path and each
+// glint's own track curve through several keys (the glints' tracks differ from one another and
+// from the camera's), the glints' wobble angles start apart, every glint image has its own
+// texel, the overlay table's entries differ by position and the mix table keeps the picture.
+struct SpiralGlints : SpiralFrame {
+    static constexpr int kGlintTexel = 5; // glint i's image is all texel 5 + i
+    std::vector<uint8_t> images[4];
+
+    void SetUp() override {
+        SpiralFrame::SetUp();
+        Spiral& s = *scene;
+        delete s.pathTrack;
+        s.pathTrack = curvedPath();
+        for (int i = 0; i < 4; ++i) {
+            delete s.sprites[i].track;
+            const float d = 6.0f * float(i + 1);
+            s.sprites[i].track = curvedTrack({{0, {d, -d, 3 * d}},
+                                              {700, {260 - d, -100 + 2 * d, 820}},
+                                              {1500, {-170 + d, 230, 1610 + d}},
+                                              {2300, {140, 30 - d, 2510}},
+                                              {3400, {-60, -280, 3350 + d}}});
+            images[i].assign(64 * 64, uint8_t(kGlintTexel + i));
+            s.sprites[i].desc = {4 + i, 94.0f, 2}; // as load makes them
+            s.target.setTexture(4 + i, images[i].data(), 64, 64, 264);
+        }
+        const std::vector<uint8_t> overlay = gridref::unevenTable(9);
+        std::memcpy(s.buffers[Spiral::kOverlayTable], overlay.data(), 65536);
+    }
+    // The camera of clock t: from the path at trunc(t) towards the path at
+    // trunc((sin a + 5) x 10 + t), a = t x (pi/4) / 360 radians, rolled by
+    // sin(t x (2 pi / 30) / 360) x 360 degrees.
+    Matrix34 cameraAt(double t) const {
+        const double a = t * (gridref::kPi / 4) / 360;
+        const double roll = std::sin(t * (2 * gridref::kPi / 30) / 360) * 360;
+        return lookAt(
+            evalVector(scene->pathTrack, int(t), TrackMode::Repeat),
+            evalVector(scene->pathTrack, int((std::sin(a) + 5) * 10 + t), TrackMode::Repeat),
+            float(roll));
+    }
+};
+
+} // namespace
+
+// Each frame the camera stands on the path at trunc(t) and looks ahead along it; then the
+// glints: glint i (lead L = 90, 70, 50, 30, amplitude a = 10, 15, 20, 25, angles (w3, w2),
+// (w1, w0), (w4, w5), (w1, w5)) at its own track's trunc(t + L), moved by a sin(first) + 8 in
+// x and 10 sin(second) in y; then the four again at trunc(t + L + 100), moved by a sin(first)
+// in x and 10 sin(second) + 8 in y. Each is a sprite (0x110000) of its own description,
+// through the overlay table. The angles then grow by 1.4, 2.4, 2, 1.3, 1.2 and 0.8 degrees.
+TEST_F(SpiralGlints, CameraAndGlintsFollowTheirTracksLeadsAndWobbles) {
+    Spiral& s = *scene;
+    const int32_t lead[4] = {90, 70, 50, 30};
+    const double amplitude[4] = {10, 15, 20, 25};
+    const int pair[4][2] = {{3, 2}, {1, 0}, {4, 5}, {1, 5}};
+    const double growth[6] = {1.4, 2.4, 2, 1.3, 1.2, 0.8};
+    const double rad = gridref::kPi / 180;
+    double w[6] = {17, 41, 73, 109, 151, 199};
+    std::copy(std::begin(w), std::end(w), s.w);
+    for (float t : {160.5f, 1234.5f, 2507.0f}) {
+        frameAt(t);
+        const Matrix34 cam = cameraAt(t);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(s.camera.m[r][c], cam.m[r][c], 1e-4 * (1 + std::fabs(cam.m[r][c])))
+                    << "t " << t << " camera " << r << "," << c;
+        ASSERT_EQ(renderList.faceCount(), 8) << t;
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 4; ++i) {
+                const Vector3 base = evalVector(s.sprites[i].track, int(t) + lead[i] + 100 * round,
+                                                TrackMode::Repeat);
+                const double first = std::sin(w[pair[i][0]] * rad);
+                const double second = std::sin(w[pair[i][1]] * rad);
+                const double p[3] = {base.x + amplitude[i] * first + (round == 0 ? 8 : 0),
+                                     base.y + 10 * second + (round == 0 ? 0 : 8), base.z};
+                double want[3];
+                for (int r = 0; r < 3; ++r)
+                    want[r] =
+                        cam.m[r][0] * p[0] + cam.m[r][1] * p[1] + cam.m[r][2] * p[2] + cam.m[r][3];
+                want[1] *= 1.312;
+                const auto* rec = static_cast<const PointRecord*>(renderList.faces[4 * round + i]);
+                const float got[3] = {rec->x, rec->y, rec->z};
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(got[k], want[k], 0.01 + 1e-5 * std::fabs(want[k]))
+                        << "t " << t << " round " << round << " glint " << i << " axis " << k;
+                EXPECT_EQ(rec->kind, uint32_t(PointKind));
+                EXPECT_EQ(rec->attributes, 0x110000u);
+                EXPECT_EQ(rec->faceAttribute, reinterpret_cast<uintptr_t>(&s.sprites[i].desc));
+            }
+        for (int k = 0; k < 6; ++k) {
+            w[k] += growth[k];
+            EXPECT_NEAR(s.w[k], w[k], 1e-3) << "t " << t << " angle " << k;
+        }
+    }
+}
+
+// The glints are drawn through the overlay table (the image's texel picks the row): glint i
+// leaves the overlay entries of row 5 + i on the picture, and the mix table, which keeps the
+// picture, would leave none.
+TEST_F(SpiralGlints, GlintsDrawTheirOwnImagesThroughTheOverlayTable) {
+    Spiral& s = *scene;
+    const uint8_t* overlay = s.buffers[Spiral::kOverlayTable];
+    frameAt(1234.5f);
+    // Where the trough and the glints leave nothing, the frame is black (0).
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t want = overlay[256 * (kGlintTexel + i) + 0];
+        const uint8_t* p = s.buffers[0];
+        EXPECT_GT(std::count(p, p + 64000, want), 20) << "glint " << i;
+    }
+}
+
+// The echo of sync event 5, unit by unit (35 ms each, truncated): the source is copied into the
+// echo picture when cued; each step turns the source about (160, 125) by 5 u degrees at scale
+// 1 - 0.025 u up to unit 15, then by 90 - 5 u at 1 - 0.025 (30 - u) up to unit 30, and lays the
+// turned copy over the echo through the overlay table (the turned pixel picks the row), so the
+// echo keeps a trail; the screen shows the echo. After unit 30 the echo ends and that frame
+// copies nothing; later frames show the source. A new cue starts again from its own source.
+TEST_F(SpiralGlints, EchoTurnsZoomsAndTrailsUnitByUnit) {
+    Spiral& s = *scene;
+    const uint8_t* overlay = s.buffers[Spiral::kOverlayTable];
+    std::vector<uint8_t> source(64000), second(64000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            source[size_t(320 * y + x)] = uint8_t(x * 7 + y * 13 + ((x * y) >> 3));
+            second[size_t(320 * y + x)] = uint8_t(x * 3 - y * 5 + ((x + y) >> 2));
+        }
+    std::vector<uint8_t> echo(64000), turned(64000);
+    const uint8_t* cued = nullptr;
+    struct Step {
+        uint32_t ms; // since the cue
+        bool cue;    // sync event 5 just before this step
+        int unit;    // -1: the echo has ended
+    };
+    const Step steps[] = {{0, true, 0},      {34, false, 0},    {209, false, 5},
+                          {526, false, 15},  {561, false, 16},  {1049, false, 29},
+                          {1084, false, 30}, {1086, false, -1}, {1200, false, -1},
+                          {0, true, 0},      {456, false, 13}};
+    uint32_t since = 0;
+    bool ended = false;
+    for (const Step& step : steps) {
+        if (step.cue) {
+            s.syncFlag = 1;
+            cued = cued == source.data() ? second.data() : source.data();
+            echo.assign(cued, cued + 64000);
+            since = 0;
+            ended = false;
+        }
+        advanceVirtualTime(step.ms - since);
+        since = step.ms;
+        std::fill(screen.begin(), screen.end(), uint8_t(0xEE));
+        s.runTransition(const_cast<uint8_t*>(cued));
+        if (step.unit < 0) {
+            const bool first = !ended;
+            ended = true;
+            EXPECT_EQ(s.transitionActive, 0) << step.ms;
+            if (first)
+                EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](uint8_t v) {
+                    return v == 0xEE;
+                })) << "the frame that ends the echo copies nothing";
+            else
+                EXPECT_EQ(std::memcmp(screen.data(), cued, 64000), 0) << step.ms;
+            continue;
+        }
+        const int u = step.unit;
+        EXPECT_EQ(s.transitionUnits, u) << step.ms;
+        const double angle = u <= 15 ? 5.0 * u : 90.0 - 5.0 * u;
+        const double scale = u <= 15 ? 1 - 0.025 * u : 1 - 0.025 * (30 - u);
+        EXPECT_FLOAT_EQ(s.transitionView.angle, float(angle)) << "unit " << u;
+        EXPECT_NEAR(s.transitionView.scale, scale, 1e-6) << "unit " << u;
+        Rotozoom view;
+        view.destination = turned.data();
+        view.source = cued;
+        view.sourceSize = 64000;
+        view.centreU = 160, view.centreV = 125;
+        view.angle = s.transitionView.angle; // the values just checked, to the last bit
+        view.scale = s.transitionView.scale;
+        rotozoom320(view);
+        for (int k = 0; k < 64000; ++k)
+            echo[size_t(k)] = overlay[256 * turned[size_t(k)] + echo[size_t(k)]];
+        ASSERT_EQ(std::memcmp(screen.data(), echo.data(), 64000), 0) << "unit " << u;
+    }
+}
+
+// From 3400 the 3D picture is laid over the spark tunnel through the overlay table (the 3D
+// pixel picks the row); the tunnel at depth offset trunc(t - 3400) is drawn from the spark
+// texture as it stood before this frame's sparks, (offset >> 2) sparks being stamped after it
+// at (r2 mod 256, offset + r1 mod 16). Before 3400 the screen is the 3D picture.
+TEST_F(SpiralGlints, TunnelPhaseLaysThe3DPictureOverTheSparksDrawnBeforeStamping) {
+    RandomStateGuard guard;
+    Spiral& s = *scene;
+    const uint8_t* overlay = s.buffers[Spiral::kOverlayTable];
+    for (int i = 0; i < 65536; ++i)
+        s.tunnel.sparkMap[i] = uint8_t((i * 29) ^ (i >> 7));
+    std::vector<uint16_t> lookup(kTunnelPixels);
+    buildTunnelLookup(lookup.data());
+    seedRandom(4242);
+    for (float t : {3399.5f, 3400.0f, 3411.5f, 3600.0f}) {
+        const std::vector<uint8_t> map(s.tunnel.sparkMap, s.tunnel.sparkMap + 65536);
+        const uint32_t random = RandomState;
+        frameAt(t);
+        const uint8_t* picture = s.buffers[0];
+        if (t < 3400) {
+            EXPECT_EQ(std::memcmp(screen.data(), picture, 64000), 0);
+            EXPECT_EQ(RandomState, random);
+            continue;
+        }
+        const int a = int(t - 3400);
+        int wrong = 0;
+        for (int i = 0; i < 64000; ++i) {
+            const uint8_t tunnel =
+                uint8_t(255 - map[size_t((lookup[size_t(i)] - 256 * a) & 0xFFFF)]);
+            wrong += screen[size_t(i)] != overlay[256 * picture[i] + tunnel];
+        }
+        EXPECT_EQ(wrong, 0) << "t " << t;
+        std::vector<uint8_t> stamped = map;
+        RandomState = random;
+        for (int n = 0; a > 3 && n < a / 4; ++n) {
+            const int32_t r1 = showRandom(), r2 = showRandom();
+            stampSpark(stamped.data(), r2 % 256, a + r1 % 16);
+        }
+        EXPECT_EQ(std::vector<uint8_t>(s.tunnel.sparkMap, s.tunnel.sparkMap + 65536), stamped)
+            << "t " << t;
+    }
+}
+
+// The trough on a curved path: segment n's newer ring stands on the path at 10 n, in the frame
+// that looks from there to the path at 10 n + 10 rolled by sin(n x 0.33333 degrees) x 360
+// degrees, its older ring being the one before (start's ring looks from the path at 0 to the
+// path at 10, unrolled). Each ring is the profile (-3, -1), (-1.5, -2.5), (1.5, -2.5), (3, -1)
+// carried out of its frame. A segment is added only once more than 10 clock units are due.
+TEST_F(SpiralGlints, TroughRingsStandOnThePathRolledByTheirOwnAngle) {
+    Spiral& s = *scene;
+    delete s.pathTrack; // a path that turns within a few segments
+    s.pathTrack = curvedTrack({{0, {0, 0, 0}},
+                               {15, {9, 4, 6}},
+                               {40, {-6, 14, 20}},
+                               {90, {20, -10, 45}},
+                               {200, {-30, 25, 90}},
+                               {400, {10, 0, 160}}});
+    s.start(); // the trough built again on it
+    const double profile[4][2] = {{-3, -1}, {-1.5, -2.5}, {1.5, -2.5}, {3, -1}};
+    // Ring of frame lookAt(path(from), path(to), roll): eye + R^T p in double.
+    auto ring = [&s, &profile](int from, int to, double roll, Vector3 out[4]) {
+        const Vector3 eye = evalVector(s.pathTrack, from, TrackMode::Repeat);
+        const Matrix34 r = lookAt(eye, evalVector(s.pathTrack, to, TrackMode::Repeat), float(roll));
+        for (int k = 0; k < 4; ++k) {
+            double p[3] = {eye.x, eye.y, eye.z};
+            for (int j = 0; j < 3; ++j)
+                p[j] += r.m[0][j] * profile[k][0] + r.m[1][j] * profile[k][1];
+            out[k] = {float(p[0]), float(p[1]), float(p[2])};
+        }
+    };
+    auto rollOf = [](int n) { return std::sin(n * 0.33333 * gridref::kPi / 180) * 360; };
+    auto expectSegment = [&](int n) {
+        Vector3 older[4], newer[4];
+        if (n == 0)
+            ring(0, 10, 0, older);
+        else
+            ring(10 * (n - 1), 10 * n, rollOf(n - 1), older);
+        ring(10 * n, 10 * n + 10, rollOf(n), newer);
+        const int order[18][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 0}, {0, 1}, {1, 1},
+                                  {0, 1}, {0, 2}, {1, 1}, {1, 1}, {0, 2}, {1, 2},
+                                  {0, 2}, {0, 3}, {1, 2}, {1, 2}, {0, 3}, {1, 3}};
+        const float* got = slot(n % kSegmentSlots);
+        for (int c = 0; c < 18; ++c) {
+            const Vector3 want = (order[c][0] ? newer : older)[order[c][1]];
+            const float w[3] = {want.x, want.y, want.z};
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(got[3 * c + k], w[k], 2e-3 + 1e-5 * std::fabs(w[k]))
+                    << "segment " << n << " corner " << c << " axis " << k;
+        }
+    };
+    for (int n = 0; n < 32; ++n)
+        expectSegment(n);
+    frameAt(10.0f); // 10 units due: not yet
+    EXPECT_EQ(s.builtCount, 32.0f);
+    frameAt(31.0f); // 31 due: segments 32, 33 and 34
+    EXPECT_EQ(s.builtCount, 35.0f);
+    for (int n = 32; n < 35; ++n)
+        expectSegment(n);
+}
+
+// What start sets for the frames: the list's view (focal 400: side slope 0.64, near 1, far
+// 65536, y scale 1.312), the target (scales 250 and 156.25 about (160, 100), 320 x 200, clip
+// distances 1 and 65536, drawing into the scene's frame) and the mix table for the trough.
+TEST_F(SpiralFrame, StartSetsTheViewTheTargetAndTheMixTable) {
+    renderList.setFrustum(100, 3, 9);
+    renderList.setYScale(2);
+    bindBlendTable(nullptr);
+    scene->start();
+    EXPECT_FLOAT_EQ(renderList.slope, 0.64f);
+    EXPECT_EQ(renderList.near, 1.0f);
+    EXPECT_EQ(renderList.far, 65536.0f);
+    EXPECT_EQ(renderList.yScale, 1.312f);
+    const RenderTarget& t = scene->target;
+    EXPECT_EQ(t.scaleX, 250.0f);
+    EXPECT_EQ(t.scaleY, 156.25f);
+    EXPECT_EQ(t.centreX, 159.5f);
+    EXPECT_EQ(t.centreY, 99.5f);
+    EXPECT_EQ(t.width, 320);
+    EXPECT_EQ(t.height, 200);
+    EXPECT_EQ(t.nearClip, 1.0f);
+    EXPECT_EQ(t.farClip, 65536.0f);
+    EXPECT_EQ(t.colour, scene->buffers[0]);
+    EXPECT_EQ(rasterState.colour, scene->buffers[0]);
+    EXPECT_EQ(rasterState.blendTable, scene->buffers[Spiral::kMixTable]);
+}
+
+// start binds the loaded pictures: "spi01.gif" and "spi02.gif" in slots 0 and 1 for the
+// setting, "fl01.gif" to "fl04.gif" in slots 4 to 7 for the glints (as their descriptions
+// name them).
+TEST_F(SpiralLoaded, StartBindsTheSettingAndGlintPicturesToTheirSlots) {
+    Spiral& s = *scene;
+    createRenderList(1 << 16, 256, 256);
+    s.buffers[0] = static_cast<uint8_t*>(allocBlock(1, 64000));
+    s.start();
+    const struct { int slot, picture; } cases[] = {{0, 0}, {1, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 5}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(s.target.textures[c.slot].pixels, s.bitmaps[c.picture]->pixels) << c.slot;
+        EXPECT_EQ(s.target.textures[c.slot].width, s.bitmaps[c.picture]->width) << c.slot;
+    }
+    for (int slot : {2, 3, 8})
+        EXPECT_EQ(s.target.textures[slot].pixels, nullptr) << slot;
+    destroyRenderList();
 }

@@ -2,18 +2,26 @@
 // borders of a frame, and the shade table its precalc writes.
 #include "effects/tunnel3d/tunnel3d.h"
 
+#include "assets/data_source.h"
+#include "assets/gif.h"
 #include "assets/palette.h"
 #include "effects/common/shade_table.h"
 #include "effects/grid_reference.h"
 #include "fixed_track.h"
 #include "memory_pictures.h"
+#include "render/raster.h"
 #include "render/render_list.h"
 #include "scene3d/track.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -107,9 +115,9 @@ TEST(Tunnel3DWave, AtMostTwentyNodesAndTheStartFirst) {
         q = -7;
     s->propagateWave(100);
     EXPECT_EQ(s->waveQueue[0], 100);
-    for (int k = 1; k < kWaveLimit; ++k)
+    for (int k = 1; k < 20; ++k)
         EXPECT_NE(s->waveQueue[k], -7) << k;
-    for (int k = kWaveLimit; k < kWaveQueueSize; ++k)
+    for (int k = 20; k < kWaveQueueSize; ++k)
         EXPECT_EQ(s->waveQueue[k], -7) << k;
 }
 
@@ -437,4 +445,289 @@ TEST_F(Tunnel3DFlight, BallIsSeenThroughTheCameraTimesItsHeldObjectMatrix) {
                 << r << "," << c;
             EXPECT_NEAR(scene->objectMatrix.m[r][c], object.m[r][c], 1e-4 * (1 + std::fabs(want)));
         }
+}
+
+namespace {
+
+// The bytes of one asset of the data build, read from the archive without the loaders.
+std::vector<uint8_t> assetBytes(const char* name) {
+    std::vector<uint8_t> bytes(dataSource.sizeOf(name));
+    std::ifstream in(dataSource.pathFor(name), std::ios::binary);
+    in.seekg(dataSource.offsetOf(name));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+// The soft body worked out again in double precision from the rest vertices and the faces:
+// neighbours from each vertex's first eight faces, pushes of every 20th vertex from 80 by
+// (sin, cos, sin)((i + angle) degrees) x 0.5 + 1.5, and waves of at most 20 queue entries.
+struct SoftReference {
+    struct Node {
+        double p[3], v[3] = {0, 0, 0};
+        std::vector<int> neighbours;
+        std::vector<std::array<double, 3>> offsets;
+        bool pending = true;
+    };
+    std::vector<Node> nodes;
+    std::vector<Vertex> rest;
+
+    SoftReference(const Vertex* vertices, uint32_t count, const Face* faces, uint32_t faceCount)
+        : rest(vertices, vertices + count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            Node n;
+            n.p[0] = vertices[i].x, n.p[1] = vertices[i].y, n.p[2] = vertices[i].z;
+            nodes.push_back(n);
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            int facesTaken = 0;
+            for (uint32_t f = 0; f < faceCount && facesTaken < 8; ++f) {
+                const int c[3] = {faces[f].a, faces[f].b, faces[f].c};
+                const int at = c[0] == int(i) ? 0 : c[1] == int(i) ? 1 : c[2] == int(i) ? 2 : -1;
+                if (at < 0) continue;
+                ++facesTaken;
+                for (int k = 0; k < 3; ++k)
+                    if (k != at) nodes[i].neighbours.push_back(c[k]);
+            }
+            for (int m : nodes[i].neighbours)
+                nodes[i].offsets.push_back({nodes[size_t(m)].p[0] - nodes[i].p[0],
+                                            nodes[size_t(m)].p[1] - nodes[i].p[1],
+                                            nodes[size_t(m)].p[2] - nodes[i].p[2]});
+        }
+    }
+    void wave(int start) {
+        std::vector<int> queue = {start};
+        for (size_t j = 0; j < queue.size(); ++j) {
+            Node& c = nodes[size_t(queue[j])];
+            for (int k = 0; k < 3; ++k) {
+                double sum = 0;
+                for (const auto& o : c.offsets)
+                    sum += o[size_t(k)];
+                c.v[k] += 0.08 * sum;
+                c.p[k] += c.v[k];
+                c.v[k] *= 0.18;
+            }
+            c.pending = false;
+            for (size_t k = 0; k < c.neighbours.size(); ++k) {
+                const Node& n = nodes[size_t(c.neighbours[k])];
+                for (int a = 0; a < 3; ++a)
+                    c.offsets[k][size_t(a)] = n.p[a] - c.p[a];
+                if (n.pending && queue.size() < 20) queue.push_back(c.neighbours[k]);
+            }
+        }
+    }
+    void frame(double a, double b, double c) {
+        const double degree = gridref::kPi / 180;
+        for (size_t i = 80; i < nodes.size(); i += 20) {
+            const Vertex v = rest[i];
+            const double factor[3] = {std::sin((double(i) + a) * degree) * 0.5 + 1.5,
+                                      std::cos((double(i) + b) * degree) * 0.5 + 1.5,
+                                      std::sin((double(i) + c) * degree) * 0.5 + 1.5};
+            const double r[3] = {v.x, v.y, v.z};
+            for (int k = 0; k < 3; ++k)
+                nodes[i].v[k] = factor[k] * r[k] - r[k];
+            wave(int(i));
+            for (Node& n : nodes) {
+                n.pending = true;
+                n.v[0] = n.v[1] = n.v[2] = 0;
+            }
+        }
+    }
+};
+
+// Tunnel3D loaded from the forged data build (skipped without it).
+struct Tunnel3DLoaded : ::testing::Test {
+    std::unique_ptr<Tunnel3D> scene = std::make_unique<Tunnel3D>();
+    std::vector<uint8_t> screen = std::vector<uint8_t>(64000, 0);
+    uint8_t* savedScreen = ScreenBuffer8;
+    float savedClock = ShowClock;
+
+    void SetUp() override {
+        const std::filesystem::path data = dataBuildDir() / "velmora.dat";
+        if (!std::filesystem::exists(data)) GTEST_SKIP() << "no data build (" << data << ")";
+        dataSource.open(data.c_str(), "", 1);
+        ScreenBuffer8 = screen.data();
+        createRenderList(1 << 20, 8192, 8192);
+        scene->buffers[0] = newBlock(64000, 0);
+        scene->load();
+    }
+    void TearDown() override {
+        destroy(*scene);
+        destroyRenderList();
+        dataSource.close();
+        ScreenBuffer8 = savedScreen;
+        ShowClock = savedClock;
+    }
+    void frameAt(float t) {
+        ShowClock = t;
+        scene->drawFrame();
+    }
+};
+
+} // namespace
+
+// load takes the palette and the two tables as the files hold them (the shade table in slot
+// 5, the overlay table in 6), the wall and the ball's skin as 256 x 256 pictures in the scene's
+// colours, the camera's three tracks and the ball's from the model, the ball's vertices in its
+// own space with each face's material, and one node per vertex at rest with its neighbours.
+TEST_F(Tunnel3DLoaded, LoadTakesTheFilesTracksBallAndNodes) {
+    Tunnel3D& s = *scene;
+    const std::vector<uint8_t> pal = assetBytes("pal01.t3d"), shade = assetBytes("trans01.t3d"),
+                               overlay = assetBytes("trans02.t3d");
+    ASSERT_NE(shade, overlay) << "the fixture tells the tables apart";
+    EXPECT_EQ(std::memcmp(s.palette, pal.data(), 768), 0);
+    EXPECT_EQ(std::memcmp(s.buffers[Tunnel3D::kShadeTable], shade.data(), 65536), 0);
+    EXPECT_EQ(std::memcmp(s.buffers[Tunnel3D::kOverlayTable], overlay.data(), 65536), 0);
+
+    // Each picture shows its own file's colours through the scene palette.
+    const char* names[2] = {"t3d01.gif", "t3d02.gif"};
+    for (int k = 0; k < 2; ++k) {
+        BitMap* file = loadGif(dataSource.pathFor(names[k]), dataSource.offsetOf(names[k]));
+        const BitMap* b = s.bitmaps[k];
+        ASSERT_EQ(b->width, 256);
+        ASSERT_EQ(b->height, 256);
+        ASSERT_EQ(file->size, b->size);
+        int wrong = 0;
+        for (uint32_t i = 0; i < b->size; ++i)
+            wrong += std::memcmp(s.palette + 3 * b->pixels[i], file->palette + 3 * file->pixels[i],
+                                 3) != 0;
+        EXPECT_EQ(wrong, 0) << names[k];
+        freeBitMap(file);
+    }
+
+    Scene3D model;
+    model.loadFile(dataSource.pathFor("bola.3ds"), dataSource.offsetOf("bola.3ds"),
+                   dataSource.sizeOf("bola.3ds"));
+    struct TrackCase {
+        const Track* got;
+        const char* object;
+        TrackType type;
+    } tracks[] = {{s.cameraPosition, "Camera01", TrackType::Position},
+                  {s.cameraTarget, "Camera01", TrackType::Target},
+                  {s.cameraRoll, "Camera01", TrackType::Roll},
+                  {s.ball.positionTrack, "Bola", TrackType::Position},
+                  {s.ball.rotationTrack, "Bola", TrackType::Rotation},
+                  {s.ball.scaleTrack, "Bola", TrackType::Scale}};
+    for (const TrackCase& c : tracks) {
+        ASSERT_NE(c.got, nullptr) << c.object << " " << int(c.type);
+        Track* want = model.readTrack(c.object, c.type);
+        for (int frame : {0, 37, 150, 290}) {
+            const Vector3 g = evalVector(c.got, frame, TrackMode::Hold);
+            const Vector3 w = evalVector(want, frame, TrackMode::Hold);
+            EXPECT_EQ(g.x, w.x) << c.object << " " << int(c.type) << " frame " << frame;
+            EXPECT_EQ(g.y, w.y) << c.object << " " << int(c.type) << " frame " << frame;
+            EXPECT_EQ(g.z, w.z) << c.object << " " << int(c.type) << " frame " << frame;
+        }
+        delete want;
+    }
+    const Vector3 p = evalVector(s.cameraPosition, 100, TrackMode::Hold);
+    const Vector3 q = evalVector(s.cameraTarget, 100, TrackMode::Hold);
+    ASSERT_GT(std::fabs(p.z - q.z), 1.0f) << "the fixture tells position and target apart";
+
+    // The ball in its own space: its centre, not its place in the scene.
+    const MeshObject& ball = s.ball;
+    ASSERT_GT(ball.vertexCount, 200u);
+    Vertex* local = model.readVertices("Bola", VertexFlags::ToLocalSpace);
+    Vertex* placed = model.readVertices("Bola", VertexFlags::SceneSpace);
+    ASSERT_GT(std::fabs(local[0].z - placed[0].z), 1.0f) << "the fixture shows the space";
+    double centre[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < ball.vertexCount; ++i) {
+        ASSERT_EQ(ball.vertices[i].x, local[i].x) << i;
+        ASSERT_EQ(ball.vertices[i].z, local[i].z) << i;
+        centre[0] += ball.vertices[i].x, centre[1] += ball.vertices[i].y,
+            centre[2] += ball.vertices[i].z;
+    }
+    for (double& c : centre)
+        EXPECT_NEAR(c / ball.vertexCount, 0.0, 1.0);
+    delete[] local;
+    delete[] placed;
+    const uint32_t skin = uint32_t(model.materialIndexOf("BOLATUNNEL"));
+    ASSERT_EQ(ball.faceDataSize, 28u);
+    for (uint32_t f = 0; f < ball.faceCount; ++f) {
+        FaceMapping m;
+        std::memcpy(&m, ball.faceData + 28 * f, 28);
+        ASSERT_EQ(m.material, skin) << f;
+    }
+    model.unload();
+
+    // One node per vertex, at rest, with two neighbours for each of its first eight faces.
+    for (uint32_t i = 0; i < ball.vertexCount; ++i) {
+        const SoftNode& n = s.nodes[i];
+        ASSERT_EQ(n.position.x, ball.vertices[i].x) << i;
+        ASSERT_EQ(n.position.y, ball.vertices[i].y) << i;
+        ASSERT_EQ(n.velocity.x, 0.0f) << i;
+        ASSERT_EQ(n.pending, 1) << i;
+        int faces = 0;
+        for (uint32_t f = 0; f < ball.faceCount; ++f)
+            faces += ball.faces[f].a == i || ball.faces[f].b == i || ball.faces[f].c == i;
+        ASSERT_EQ(n.neighbourCount, 2 * std::min(faces, 8)) << i;
+    }
+}
+
+// start: the list's view (focal 512: side slope 0.5, near 1, far 65536, y scale 1.312), the
+// target (scales 320 and 200 about (160, 100), 320 x 200, clip distances 1 and 65536, into the
+// scene's frame), the overlay table bound, the angles and offsets at 0, the ball's skin in the
+// slot of its material, the model let go and the sync toggle cleared.
+TEST_F(Tunnel3DLoaded, StartSetsTheViewTargetTableAndSkin) {
+    Tunnel3D& s = *scene;
+    const int32_t skin = s.model.materialIndexOf("BOLATUNNEL");
+    ASSERT_GE(skin, 0);
+    renderList.setFrustum(100, 3, 9);
+    renderList.setYScale(2);
+    bindBlendTable(nullptr);
+    s.angleA = s.angleB = s.angleC = s.texU = s.texV = 33;
+    s.syncToggle = 1;
+    s.start();
+    EXPECT_FLOAT_EQ(renderList.slope, 0.5f);
+    EXPECT_EQ(renderList.near, 1.0f);
+    EXPECT_EQ(renderList.far, 65536.0f);
+    EXPECT_EQ(renderList.yScale, 1.312f);
+    const RenderTarget& t = s.target;
+    EXPECT_EQ(t.scaleX, 320.0f);
+    EXPECT_EQ(t.scaleY, 200.0f);
+    EXPECT_EQ(t.centreX, 159.5f);
+    EXPECT_EQ(t.centreY, 99.5f);
+    EXPECT_EQ(t.width, 320);
+    EXPECT_EQ(t.height, 200);
+    EXPECT_EQ(t.nearClip, 1.0f);
+    EXPECT_EQ(t.farClip, 65536.0f);
+    EXPECT_EQ(t.colour, s.buffers[0]);
+    EXPECT_EQ(rasterState.colour, s.buffers[0]);
+    EXPECT_EQ(rasterState.blendTable, s.buffers[Tunnel3D::kOverlayTable]);
+    for (float v : {s.angleA, s.angleB, s.angleC, s.texU, s.texV})
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(t.textures[skin].pixels, s.bitmaps[1]->pixels);
+    EXPECT_EQ(t.textures[skin].width, 256u);
+    EXPECT_FALSE(s.model.loaded());
+    EXPECT_EQ(s.syncToggle.load(), 0);
+}
+
+// The real ball's soft body over the first ball frames against the double-precision reference:
+// the first frame pushes by the angles of the last tunnel frame, the next by 8 t, 6 t, 4 t; the
+// waves spread over the mesh and the shape carries on. The faces are handed over far first,
+// read from the nodes in place, and the stride is put back for the next user.
+TEST_F(Tunnel3DLoaded, BallWobblesAsTheReferenceAndIsSortedFarFirst) {
+    Tunnel3D& s = *scene;
+    s.start();
+    const MeshObject& ball = s.ball;
+    SoftReference ref(ball.vertices, ball.vertexCount, ball.faces, ball.faceCount);
+    frameAt(199.0f);
+    frameAt(250.0f);
+    ref.frame(2.6666667 * 199, 2.0 * 199, -3.3333333 * 199);
+    frameAt(251.0f);
+    ref.frame(8.0 * 250, 6.0 * 250, 4.0 * 250);
+    double moved = 0;
+    for (uint32_t i = 0; i < ball.vertexCount; ++i) {
+        const float got[3] = {s.nodes[i].position.x, s.nodes[i].position.y, s.nodes[i].position.z};
+        const float rest[3] = {ball.vertices[i].x, ball.vertices[i].y, ball.vertices[i].z};
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_NEAR(got[k], ref.nodes[i].p[k], 0.01) << "node " << i << " axis " << k;
+            moved = std::max(moved, std::fabs(ref.nodes[i].p[k] - rest[k]));
+        }
+    }
+    EXPECT_GT(moved, 20.0) << "the pushes show";
+    EXPECT_EQ(renderList.vertexStride, 12);
+    const int n = renderList.faceCount();
+    ASSERT_GT(n, 100);
+    for (int k = 1; k < n; ++k)
+        ASSERT_GE(depthKey(*renderList.faces[k - 1]), depthKey(*renderList.faces[k])) << k;
 }

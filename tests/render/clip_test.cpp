@@ -39,6 +39,27 @@ TEST(Clip, TriangleCrossingTwoSidesAndNearBecomesTheExpectedQuad) {
                   {{1, third, 1, 1}, {-1, third, 1, 1}, {-2, 0, 2, 2}, {2, 0, 2, 2}});
 }
 
+// The bottom and top planes, y = -w and y = w: a triangle reaching below and above the view
+// loses both tips, the bottom plane cut first (giving (0.5, -2), B, C, (0, -2)), then the top
+// (B, (0.5, 2), (0, 2), (0, -2), (0.5, -2)). Vertices on a plane stay; each pass starts after
+// its first input vertex.
+TEST(Clip, BottomAndTopPlanesCutTheTips) {
+    ClipVertex in[kClipCapacity] = {{0, -4, 2, 2}, {1, 0, 2, 2}, {0, 4, 2, 2}}, work[kClipCapacity];
+    expectPolygon(clipPolygon(3, in, work, 4 | 8, 1.0f, 100.0f),
+                  {{1, 0, 2, 2}, {0.5f, 2, 2, 2}, {0, 2, 2, 2}, {0, -2, 2, 2}, {0.5f, -2, 2, 2}});
+    ClipVertex onPlanes[kClipCapacity] = {{0, -2, 2, 2}, {1, 0, 2, 2}, {0, 2, 2, 2}};
+    expectPolygon(clipPolygon(3, onPlanes, work, 4 | 8, 1.0f, 100.0f),
+                  {{0, 2, 2, 2}, {0, -2, 2, 2}, {1, 0, 2, 2}});
+}
+
+// A triangle with one edge on the near plane and its third vertex behind it keeps only the two
+// vertices of that edge: fewer than three, so nothing is left.
+TEST(Clip, AnEdgeOnThePlaneAloneIsNothing) {
+    ClipVertex in[kClipCapacity] = {{0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 0.5f, 0.5f}};
+    ClipVertex work[kClipCapacity];
+    EXPECT_EQ(clipPolygon(3, in, work, 16, 1.0f, 100.0f).count, 0);
+}
+
 TEST(Clip, NothingLeftGivesZero) {
     // Marked for the near plane, but the target's nearClip lies beyond the whole triangle.
     ClipVertex in[kClipCapacity] = {{0, 0, 2, 2}, {1, 0, 2, 2}, {0, 1, 3, 3}}, work[kClipCapacity];

@@ -235,6 +235,73 @@ TEST_F(Raster, DepthTestIsStrict) {
     }
 }
 
+// The strict depth test where the fast members take their other paths: spans that end in the
+// buffer's last pixels (no room for a whole group of four there) and spans that cross the
+// buffer's left or right side (a column check per pixel). The same triangle drawn twice, with
+// the same depths, leaves the first texture everywhere; a blend member's table would show the
+// second texel. One depth everywhere, so every pixel's value is exactly the vertices'.
+TEST_F(Raster, DepthTestIsStrictAtTheBufferEndAndAcrossItsSides) {
+    const struct {
+        const char* where;
+        float x[3], y[3];
+    } cases[] = {{"bottom-right corner", {4.5f, 16.0f, 16.0f}, {13.0f, 3.2f, 13.0f}},
+                 {"across the left side", {-6.0f, 9.0f, -3.0f}, {1.0f, 6.0f, 14.0f}},
+                 {"across the right side", {7.0f, 23.0f, 19.0f}, {2.0f, 8.0f, 15.0f}}};
+    for (const Member& m : kMembers) {
+        const bool depthMember = m.fast == mapAffineDepth || m.fast == mapAffineDepthBlend ||
+                                 m.fast == mapPerspective16Depth ||
+                                 m.fast == mapPerspective16DepthBlend;
+        if (!depthMember) continue;
+        for (const auto& c : cases) {
+            bind(16, 13);
+            for (int i = 0; i < 65536; ++i)
+                table[size_t(i)] = uint8_t(i & 255); // the texel, whatever the old pixel
+            ScreenVertex v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = at(m, c.x[k], c.y[k], 0.25f, 3.0f * float(k), 5.0f * float(k));
+            fillTexture(7);
+            m.fast(v[0], v[1], v[2]);
+            const int drawn = touched();
+            ASSERT_GT(drawn, 8) << m.name << " " << c.where;
+            fillTexture(9);
+            m.fast(v[0], v[1], v[2]);
+            EXPECT_EQ(count(7), drawn) << m.name << " " << c.where;
+            EXPECT_EQ(count(9), 0) << m.name << " " << c.where;
+        }
+    }
+}
+
+// A needle whose long edge stands at x = L from row 0 to row 10, its middle vertex at (M, 5):
+// twice its signed area, (x2 - x0)(y1 - y0) - (x1 - x0)(y2 - y0), is -10 (M - L). Its side is the
+// ceiling of that: at -0.4 the side is 0, the long edge is taken as the right boundary and every
+// row's span is empty, though the needle does cover column 10 (and a textured member finds it
+// degenerate); at -1.2 the long edge is on the left and column 10 is drawn; at +0.4, the middle
+// vertex left of the long edge, the long edge is on the right and column 10 is drawn too.
+TEST_F(Raster, NeedleTakesItsLongEdgeSideFromTheCeilingOfItsArea) {
+    const struct {
+        float longX, middleX;
+        bool draws;
+    } cases[] = {{9.98f, 10.02f, false}, {9.98f, 10.1f, true}, {10.02f, 9.98f, true}};
+    for (const Member& m : kMembers)
+        for (const auto& c : cases) {
+            bind(20, 12);
+            incrementingTable();
+            m.fast(at(m, c.longX, 0), at(m, c.middleX, 5), at(m, c.longX, 10));
+            const int drawn = touched();
+            if (c.draws) {
+                EXPECT_GT(drawn, 0) << m.name << " middle " << c.middleX;
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 20; ++x) {
+                        if (x != 10) {
+                            EXPECT_EQ(colour[size_t(y * 20 + x)], 0) << m.name << " " << x;
+                        }
+                    }
+            } else {
+                EXPECT_EQ(drawn, 0) << m.name << " middle " << c.middleX;
+            }
+        }
+}
+
 // The face colour selects the row of fillBlend's table; the textured blends use the old pixel.
 TEST_F(Raster, BlendTableArgumentOrder) {
     bind(16, 16);

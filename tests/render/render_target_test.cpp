@@ -174,6 +174,24 @@ TEST_F(Target, SpriteSizeShrinksWithDistance) {
     }
 }
 
+// A sprite of an odd side n stands half a pixel off centre: its corner is ceil(s - trunc(n / 2)).
+// Size 64 at z = 68 gives n = trunc(4096 / 132) = 31, h = 15: columns 145..175 about the centre
+// 159.5 and rows 85..115 about 99.5 (a rounded-up half, 16, would start at 144 and 84).
+TEST_F(Target, OddSpriteSideStartsAtTheTruncatedHalf) {
+    std::fill(colour.begin(), colour.end(), uint8_t(0));
+    const SpriteDesc desc{0, 64.0f, 0};
+    const float p[] = {0, 0, 68};
+    list.beginFrame();
+    list.setFaceAttributes(reinterpret_cast<uintptr_t>(&desc), 0);
+    list.addPoints(1, p, attributeWord(ModeSprite));
+    target.renderFaces(list);
+    EXPECT_EQ(touched(), 31 * 31);
+    EXPECT_NE(colour[85 * W + 145], 0);
+    EXPECT_NE(colour[115 * W + 175], 0);
+    EXPECT_EQ(colour[85 * W + 144], 0);
+    EXPECT_EQ(colour[84 * W + 145], 0);
+}
+
 // A sprite cut at the top-left shows the same texels where it is visible; one reaching the
 // right and bottom sides stops a pixel before them.
 TEST_F(Target, SpritesAreCutByTheClipRectangle) {
@@ -219,6 +237,10 @@ TEST_F(Target, DotsAreDepthTestedAndKeptOffTheBorder) {
         {0, 0, 2, 65536.0f, false}, // behind
         {0, 97, 1, 0, true},        // row 2
         {157, -96, 1, 0, true},     // column 316 + 2 = 318 <= 320, row 195 + 2 <= 200
+        {158.5f, 0, 1, 0, true},    // column 318 + 2 = 320: the last column a dot may take
+        {159.5f, 0, 1, 0, false},   // column 319 + 2 > 320
+        {0, -98.5f, 1, 0, true},    // row 198 + 2 = 200: the last row a dot may take
+        {0, -99.5f, 1, 0, false},   // row 199 + 2 > 200
     };
     for (const Case& c : cases) {
         std::fill(colour.begin(), colour.end(), uint8_t(0));

@@ -5,12 +5,14 @@
 
 #include "assets/files.h"
 #include "assets/palette.h"
+#include "core/random.h"
 #include "platform/music.h"
 #include "platform/sync_module.h"
 #include "platform/ticks.h"
 #include "show/sync.h"
 #include "support/empty_archive.h"
 #include "support/headless.h"
+#include "support/random_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +37,13 @@ struct RecordingScene : Scene {
     void load() override { log.push_back(std::string("load ") + name); }
     void precalc() override { log.push_back(std::string("precalc ") + name); }
     void release() override { log.push_back(std::string("release ") + name); }
-    void start() override { log.push_back(std::string("start ") + name); }
+    void start() override {
+        log.push_back(std::string("start ") + name);
+        randomAtStart = RandomState;
+    }
     void drawFrame() override {
         ++draws;
+        showRandom(); // each frame draws from the show's generator
         if (draws >= drawsToEnd) {
             if (quitHere)
                 quitRequested = 1;
@@ -50,9 +56,11 @@ struct RecordingScene : Scene {
     int draws = 0;
     int drawsToEnd = 2;
     bool quitHere = false;
+    uint32_t randomAtStart = 0; // the generator's state when start ran
 };
 
 struct ShowTest : ::testing::Test {
+    RandomStateGuard random; // the scenes draw from the show's generator
     void SetUp() override {
         useEmptyArchive();
         for (int i = 0; i < kSceneCount; ++i) {
@@ -162,6 +170,25 @@ TEST_F(ShowTest, QuitSkipsEveryLaterSceneButAllTwelveAreDestroyed) {
     EXPECT_EQ(sceneIndex, 4);
     destroyScenes(cast);
     EXPECT_EQ(logOf("release").size(), 12u);
+}
+
+// A show set up anew in the same process starts its first scene from the generator as it finds
+// it, whatever an earlier run kept for its jumps (the second run here, seeded otherwise, would
+// otherwise replay the first run's state).
+TEST_F(ShowTest, ANewSetupStartsFromTheGeneratorNotAnEarlierRunsStates) {
+    HeadlessDisplay display(320, 200);
+    for (uint32_t seed : {230u, 7u}) {
+        seedRandom(seed);
+        const uint32_t first = RandomState;
+        setupScenes(cast);
+        sceneIndex = 0;
+        runScenes(cast);
+        EXPECT_EQ(scene(0).randomAtStart, first) << "seed " << seed;
+        EXPECT_NE(scene(1).randomAtStart, first) << "seed " << seed; // the first scene drew
+        destroyScenes(cast);
+        for (auto& s : scenes)
+            s->draws = 0;
+    }
 }
 
 // A module whose end events lie in a pattern it never plays: the scenes that wait for the
