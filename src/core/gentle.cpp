@@ -77,23 +77,35 @@ void GentleLimiter::setUp(int w, int h) {
             samples[size_t(r * kGridWidth + c)] = float(std::max(1, xs * ys));
         }
     shown.assign(size_t(w) * size_t(h), 0);
+    sumsPresented = false;
 }
 
 // Each region's sums of linear red, green and blue over its sampled pixels (a region's first
 // row and column are sampled, then every step-th). A region row wholly inside the picture of
 // an 8-bit source is measured from its bytes, with the same sums.
+// A region row wholly outside the picture that is as it was presented keeps its sums.
 void GentleLimiter::measure(const uint32_t* frame, const IndexedSource* source) {
     const bool indexed = source && prepareIndexed(*source);
     for (int r = 0; r < kGridHeight; ++r) {
-        if (indexed && rowStart[size_t(r)] >= source->top &&
-            rowStart[size_t(r + 1)] <= source->top + source->height * source->scale)
+        const int y0 = rowStart[size_t(r)], y1 = rowStart[size_t(r + 1)];
+        if (indexed && y0 >= source->top && y1 <= source->top + source->height * source->scale)
             measureIndexedRow(*source, r);
-        else
+        else if (!(indexed && source->unchangedAround && sumsPresented &&
+                   (y1 <= source->top || y0 >= source->top + source->height * source->scale)))
             measureRow(frame, r);
     }
 }
 
-void GentleLimiter::measureRow(const uint32_t* frame, int r) {
+// A quarter of the new pixel over three quarters of the one shown: each 8-bit component is
+// (3 shown + new) / 4, rounded down.
+inline uint32_t blendPixel(uint32_t shown, uint32_t next) {
+    const uint32_t rb = ((shown & 0xFF00FFu) * 3 + (next & 0xFF00FFu)) >> 2 & 0xFF00FFu;
+    const uint32_t g = ((shown & 0x00FF00u) * 3 + (next & 0x00FF00u)) >> 2 & 0x00FF00u;
+    return rb | g;
+}
+
+// The sums of region row r over the sampled pixels, pixelAt(i) giving the i-th of the frame.
+template <typename PixelAt> void GentleLimiter::sumRow(int r, PixelAt pixelAt) {
     const float* lin = flash::LinearOf.data();
     for (int c = 0; c < kGridWidth; ++c) {
         // Four sums of each colour, samples in fours (the last few to the first sums): the
@@ -102,11 +114,13 @@ void GentleLimiter::measureRow(const uint32_t* frame, int r) {
         float r2 = 0.0f, g2 = 0.0f, b2 = 0.0f, r3 = 0.0f, g3 = 0.0f, b3 = 0.0f;
         const int x0 = columnStart[size_t(c)], x1 = columnStart[size_t(c + 1)];
         for (int y = rowStart[size_t(r)]; y < rowStart[size_t(r + 1)]; y += step) {
-            const uint32_t* row = frame + size_t(y) * size_t(width);
+            const size_t row = size_t(y) * size_t(width);
             int x = x0;
             for (; x + 3 * step < x1; x += 4 * step) {
-                const uint32_t p0 = row[x], p1 = row[x + step];
-                const uint32_t p2 = row[x + 2 * step], p3 = row[x + 3 * step];
+                const uint32_t p0 = pixelAt(row + size_t(x));
+                const uint32_t p1 = pixelAt(row + size_t(x + step));
+                const uint32_t p2 = pixelAt(row + size_t(x + 2 * step));
+                const uint32_t p3 = pixelAt(row + size_t(x + 3 * step));
                 r0 += lin[(p0 >> 16) & 0xFF];
                 g0 += lin[(p0 >> 8) & 0xFF];
                 b0 += lin[p0 & 0xFF];
@@ -125,7 +139,7 @@ void GentleLimiter::measureRow(const uint32_t* frame, int r) {
             float* gs[3] = {&g0, &g1, &g2};
             float* bs[3] = {&b0, &b1, &b2};
             for (int i = 0; x < x1; x += step, ++i) {
-                const uint32_t p = row[x];
+                const uint32_t p = pixelAt(row + size_t(x));
                 *rs[i] += lin[(p >> 16) & 0xFF];
                 *gs[i] += lin[(p >> 8) & 0xFF];
                 *bs[i] += lin[p & 0xFF];
@@ -136,6 +150,18 @@ void GentleLimiter::measureRow(const uint32_t* frame, int r) {
         sumG[k] = (g0 + g1) + (g2 + g3);
         sumB[k] = (b0 + b1) + (b2 + b3);
     }
+}
+
+void GentleLimiter::measureRow(const uint32_t* frame, int r) {
+    sumRow(r, [frame](size_t i) { return frame[i]; });
+}
+
+// The sums the frame laid over the picture shown would give, without laying it: a blend
+// that is then not shown costs no writes.
+void GentleLimiter::measureBlend(const uint32_t* frame) {
+    const uint32_t* old = shown.data();
+    for (int r = 0; r < kGridHeight; ++r)
+        sumRow(r, [old, frame](size_t i) { return blendPixel(old[i], frame[i]); });
 }
 
 // The source can stand for the frame when its pixels land on the sampled ones: the frame is
@@ -227,16 +253,11 @@ bool GentleLimiter::fewOver() const {
     return true;
 }
 
-// A quarter of the new frame over three quarters of the picture shown: each 8-bit component
-// is (3 shown + new) / 4, rounded down.
-void GentleLimiter::blendOverShown(uint32_t* frame) const {
-    const uint32_t* old = shown.data();
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const uint32_t s = old[i], f = frame[i];
-        const uint32_t rb = ((s & 0xFF00FFu) * 3 + (f & 0xFF00FFu)) >> 2 & 0xFF00FFu;
-        const uint32_t g = ((s & 0x00FF00u) * 3 + (f & 0x00FF00u)) >> 2 & 0x00FF00u;
-        frame[i] = rb | g;
-    }
+// Lays the frame over the picture shown, in both: the blend is the picture shown from now on.
+void GentleLimiter::blendOverShown(uint32_t* frame) {
+    uint32_t* old = shown.data();
+    for (size_t i = 0; i < shown.size(); ++i)
+        frame[i] = old[i] = blendPixel(old[i], frame[i]);
 }
 
 // The regions that could go over with the next frame are those with kBudget - 1 transitions
@@ -265,9 +286,9 @@ void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now,
     const bool soften = mustLimit(now);
     bool hold = false;
     if (soften) {
-        blendOverShown(frame);
-        measure(frame, nullptr);
+        measureBlend(frame);
         hold = mustLimit(now);
+        if (!hold) blendOverShown(frame);
     }
     for (int k = 0; k < int(regions.size()); ++k) {
         Region& region = regions[size_t(k)];
@@ -288,11 +309,12 @@ void GentleLimiter::apply(uint32_t* frame, int w, int h, uint32_t now,
     }
     if (hold) {
         std::memcpy(frame, shown.data(), shown.size() * sizeof(uint32_t));
-    } else if (nextMayBeLimited(now)) {
+    } else if (!soften && nextMayBeLimited(now)) {
         std::memcpy(shown.data(), frame, shown.size() * sizeof(uint32_t));
     }
     framesBlended += soften && !hold;
     framesHeld += hold;
+    sumsPresented = !hold; // held, the sums are of the blend that was not shown
 }
 
 void setGentle(bool on) {

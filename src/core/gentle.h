@@ -33,6 +33,8 @@ struct IndexedSource {
     int width = 0, height = 0;
     int scale = 1, top = 0;
     const uint32_t* palette = nullptr; // 256 colours, 0x00RRGGBB
+    // The rows of the frame outside the picture are as they were last presented.
+    bool unchangedAround = false;
 };
 
 class GentleLimiter {
@@ -77,20 +79,23 @@ class GentleLimiter {
     void setUp(int width, int height);
     using Float4 = float __attribute__((vector_size(16)));
     void measure(const uint32_t* frame, const IndexedSource* source);
+    template <typename PixelAt> void sumRow(int regionRow, PixelAt pixelAt);
     void measureRow(const uint32_t* frame, int regionRow);
+    void measureBlend(const uint32_t* frame);
     bool prepareIndexed(const IndexedSource& source);
     void measureIndexedRow(const IndexedSource& source, int regionRow);
     int evaluate(uint32_t now);
     bool fewOver() const;
     bool mustLimit(uint32_t now);
     bool nextMayBeLimited(uint32_t now);
-    void blendOverShown(uint32_t* frame) const;
+    void blendOverShown(uint32_t* frame);
 
     int width = 0, height = 0, step = 1;
     std::vector<int> columnStart, rowStart; // kGridWidth + 1 and kGridHeight + 1 bounds
     std::vector<Region> regions;
     std::vector<float> sumR, sumG, sumB, samples;
     std::array<Float4, 256> paletteLinear{}; // each palette entry's linear red, green, blue
+    bool sumsPresented = false; // the sums are those of the frame presented last
     // What a region would make of the frame being limited.
     struct Next {
         float luminance = 0.0f, red = 0.0f;

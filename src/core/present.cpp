@@ -18,10 +18,11 @@ void presentScreen(const uint8_t* screen) {
     uint32_t* f = FrameBuffer32;
     if (inRehearsal()) return presentFrame(f); // shown to no one: only the time moves on
     const bool large = displayWidth() == 640;
+    const bool cleared = large && bordersDrawn;
     if (large) {
         // Each pixel becomes a 2x2 block; the picture fills rows 40..439, and the rows around
         // it stay black.
-        if (bordersDrawn) {
+        if (cleared) {
             std::memset(f, 0, 40 * 640 * sizeof(uint32_t));
             std::memset(f + 440 * 640, 0, 40 * 640 * sizeof(uint32_t));
             bordersDrawn = false;
@@ -39,7 +40,8 @@ void presentScreen(const uint8_t* screen) {
         for (int k = 0; k < 64000; ++k)
             f[k] = DisplayPalette[screen[k]];
     }
-    const IndexedSource source{screen, 320, 200, large ? 2 : 1, large ? 40 : 0, DisplayPalette};
+    const IndexedSource source{screen,         320, 200, large ? 2 : 1, large ? 40 : 0,
+                               DisplayPalette, !cleared};
     gentleFrame(f, displayWidth(), displayHeight(), &source);
     presentFrame(f);
 }

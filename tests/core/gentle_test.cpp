@@ -191,8 +191,9 @@ TEST(GentleMode, MeasuringTheScreenGivesWhatMeasuringTheFrameGives) {
                     a[size_t((l.top + y) * l.frameWidth + x)] =
                         palette[screen[size_t(y / l.scale * l.width + x / l.scale)]];
             b = a;
+            // The rows around the picture are left as the limiter presented them.
             const IndexedSource source{screen.data(), l.width, l.height, l.scale, l.top,
-                                       palette.data()};
+                                       palette.data(), true};
             fromFrame.apply(a.data(), l.frameWidth, l.frameHeight, uint32_t(k * 1000 / kFps));
             fromScreen.apply(b.data(), l.frameWidth, l.frameHeight, uint32_t(k * 1000 / kFps),
                              &source);
