@@ -12,6 +12,7 @@
 #include "scene3d/track.h"
 #include "support/random_guard.h"
 #include "support/scratch.h"
+#include "view_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -867,22 +868,8 @@ TEST_F(SpiralFrame, StartSetsTheViewTheTargetAndTheMixTable) {
     renderList.setYScale(2);
     bindBlendTable(nullptr);
     scene->start();
-    EXPECT_FLOAT_EQ(renderList.slope, 0.64f);
-    EXPECT_EQ(renderList.near, 1.0f);
-    EXPECT_EQ(renderList.far, 65536.0f);
-    EXPECT_EQ(renderList.yScale, 1.312f);
-    const RenderTarget& t = scene->target;
-    EXPECT_EQ(t.scaleX, 250.0f);
-    EXPECT_EQ(t.scaleY, 156.25f);
-    EXPECT_EQ(t.centreX, 159.5f);
-    EXPECT_EQ(t.centreY, 99.5f);
-    EXPECT_EQ(t.width, 320);
-    EXPECT_EQ(t.height, 200);
-    EXPECT_EQ(t.nearClip, 1.0f);
-    EXPECT_EQ(t.farClip, 65536.0f);
-    EXPECT_EQ(t.colour, scene->buffers[0]);
-    EXPECT_EQ(rasterState.colour, scene->buffers[0]);
-    EXPECT_EQ(rasterState.blendTable, scene->buffers[Spiral::kMixTable]);
+    expectView(scene->target,
+               {0.64f, 250.0f, 156.25f, scene->buffers[0], scene->buffers[Spiral::kMixTable]});
 }
 
 // start binds the loaded pictures: "spi01.gif" and "spi02.gif" in slots 0 and 1 for the

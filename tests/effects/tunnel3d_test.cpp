@@ -13,6 +13,7 @@
 #include "render/render_list.h"
 #include "scene3d/track.h"
 #include "support/scratch.h"
+#include "view_expect.h"
 
 #include <gtest/gtest.h>
 
@@ -677,22 +678,8 @@ TEST_F(Tunnel3DLoaded, StartSetsTheViewTargetTableAndSkin) {
     s.angleA = s.angleB = s.angleC = s.texU = s.texV = 33;
     s.syncToggle = 1;
     s.start();
-    EXPECT_FLOAT_EQ(renderList.slope, 0.5f);
-    EXPECT_EQ(renderList.near, 1.0f);
-    EXPECT_EQ(renderList.far, 65536.0f);
-    EXPECT_EQ(renderList.yScale, 1.312f);
     const RenderTarget& t = s.target;
-    EXPECT_EQ(t.scaleX, 320.0f);
-    EXPECT_EQ(t.scaleY, 200.0f);
-    EXPECT_EQ(t.centreX, 159.5f);
-    EXPECT_EQ(t.centreY, 99.5f);
-    EXPECT_EQ(t.width, 320);
-    EXPECT_EQ(t.height, 200);
-    EXPECT_EQ(t.nearClip, 1.0f);
-    EXPECT_EQ(t.farClip, 65536.0f);
-    EXPECT_EQ(t.colour, s.buffers[0]);
-    EXPECT_EQ(rasterState.colour, s.buffers[0]);
-    EXPECT_EQ(rasterState.blendTable, s.buffers[Tunnel3D::kOverlayTable]);
+    expectView(t, {0.5f, 320.0f, 200.0f, s.buffers[0], s.buffers[Tunnel3D::kOverlayTable]});
     for (float v : {s.angleA, s.angleB, s.angleC, s.texU, s.texV})
         EXPECT_EQ(v, 0.0f);
     EXPECT_EQ(t.textures[skin].pixels, s.bitmaps[1]->pixels);
