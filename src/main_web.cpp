@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: bad moments: %s\n", markList.c_str());
         return 2;
     }
+    options.warmUp = true;
     marks.fps = options.fps;
     watchSteps(watchStep); // a timedemo takes the steps over: it tells the page nothing
     int status = runShow(options);

@@ -6,7 +6,9 @@
 // SITE (scripts/web.sh's output) as ?timedemo&res=RES in Debian's headless Chromium, and prints
 // each part's mean, 99th percentile and worst step time for both, the whole runs' speed (times
 // real time) and the compressed size of the page's .wasm plus data. Nothing is checked: the
-// figures depend on the machine and its load (printed with them).
+// figures depend on the machine and its load (printed with them). VELMORA_CHROMIUM_ARGS adds
+// words to Chromium's command line (say "--js-flags=--no-wasm-lazy-compilation" to compare
+// the engine's ways of compiling).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -44,7 +46,8 @@ const server = await serve(site, 0);
 const browser = await puppeteer.launch({
   executablePath: chromium, headless: true, userDataDir: profile,
   args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync'],
+         '--disable-component-update', '--disable-sync',
+         ...(process.env.VELMORA_CHROMIUM_ARGS || '').split(' ').filter(Boolean)],
 });
 let pageRun;
 try {

@@ -28,6 +28,8 @@ struct Options {
     int recordWidth = 0, recordHeight = 0; // 0: three times 320x200 at 4:3, or 640x480
     std::string keyScript; // --keys: the script (a file's contents for @FILE), checked when read
     bool overwrite = false; // --record may replace a file that is already there
+    // Not on the command line: the page sets it (its code is compiled as it first runs).
+    bool warmUp = false; // run each scene unseen for a moment before the show
 };
 
 // UnknownScene: --scene named no part; the show prints the parts and exits with status 2.

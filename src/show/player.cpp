@@ -377,11 +377,12 @@ bool startPartMusic(int part) {
     return musicSeek(slot.order, slot.frame, presentationAt(slot.frame, presentationRate()));
 }
 
-void rehearse(Scene& scene, int index) {
+void rehearse(Scene& scene, int index, uint32_t lengthMs) {
     if (!timeline) return;
     const int fps = presentationRate();
     const uint32_t from = presentationAt(timeline->parts[index].frame, fps);
-    const uint32_t to = presentationAt(timeline->parts[index + 1].frame, fps);
+    const uint32_t end = presentationAt(timeline->parts[index + 1].frame, fps);
+    const uint32_t to = end - from > lengthMs ? from + lengthMs : end;
     const SceneInfo& run = SceneTable[index];
     musicPause(true);
     beginRehearsal(fps);

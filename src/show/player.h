@@ -15,12 +15,15 @@
 //   startPartMusic(part)     starts (or moves) the music at the part's place in a full run
 //   rehearse(scene, index)   runs a scene to its end as the full show would, without
 //                            presenting it, so the next scene gets its last picture
+//   rehearse(scene, index, lengthMs)
+//                            the same for the scene's first lengthMs of show time at most
 //
 // Headless, with whole milliseconds per presentation (--fps 25, 50, ...), a part started
 // this way sees the same presentations, clocks and sync events as in a full run, provided
 // the part before it ended on the music's event (or this is where the music starts).
 #include "show/timeline.h"
 
+#include <cstdint>
 #include <string>
 
 class Scene;
@@ -43,7 +46,7 @@ int viewerVolume();
 bool viewerMuted();
 int takeJump();
 bool startPartMusic(int part);
-void rehearse(Scene& scene, int index);
+void rehearse(Scene& scene, int index, uint32_t lengthMs = UINT32_MAX);
 
 // The keys, one per line ("Space  pause or go on"), for --help, the README and F1.
 extern const char* const ViewerKeyList;

@@ -183,6 +183,28 @@ void startPart(ShowCast& cast, int part) {
     startPartMusic(part);
 }
 
+// Each scene's first show time run unseen before the show, and the loading bar steps that
+// fill its last quarter on the way.
+constexpr uint32_t kWarmUpMs = 500;
+constexpr int kWarmUpBarSteps = 4;
+
+// The page's code is compiled as it first runs, and again, optimised, once it has run a while,
+// on the machine's other cores. Run unseen for a moment before the show, the scenes pay for
+// that while the loading bar fills, not in their first frames on screen. They then start
+// afresh as a jump starts them, and the generator and the screen are as they were.
+void warmScenes(ShowCast& cast) {
+    const uint32_t random = RandomState;
+    const std::vector<uint8_t> screen(ScreenBuffer8, ScreenBuffer8 + 64000);
+    for (int index = 0; index < kSceneCount; ++index) {
+        handOver(cast, index);
+        rehearse(*cast.scenes[index], index, kWarmUpMs);
+        restart(*cast.scenes[index]);
+        if ((index + 1) % (kSceneCount / kWarmUpBarSteps) == 0) progressStep();
+    }
+    RandomState = random;
+    std::copy(screen.begin(), screen.end(), ScreenBuffer8);
+}
+
 int partSceneIndex(int part) {
     return part < kSceneCount ? part : 13;
 }
@@ -555,6 +577,7 @@ int runShow(const Options& given) {
     loadScenes(cast);
 
     startTimer();
+    if (options.warmUp) warmScenes(cast);
     const int first = options.startPart;
     if (first != 0) startPart(cast, first); // moves the music, before it plays
     musicPlay(onSync);

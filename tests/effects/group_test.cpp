@@ -514,6 +514,31 @@ TEST_F(GroupFixture, InitialisationIsThirtyTwoGlowPasses) {
     expectThirtyTwoPlainPasses("flying");
 }
 
+// Started again, the scene seeds its particles on the title once more and initialises from
+// the title's glow: after the show moved them (the glow made at load is taken), and after a
+// start glow was made of other particles (it is made anew).
+TEST_F(GroupFixture, StartedAgainItInitialisesFromTheTitlesGlow) {
+    const auto initialised = [&] {
+        scene.initialise();
+        return std::make_pair(screen, std::vector<uint8_t>(scene.buffers[0],
+                                                           scene.buffers[0] + kGroupPixels));
+    };
+    const auto first = initialised();
+
+    frameAfter(0);
+    frameAfter(20);
+    scene.syncMode = 2;
+    frameAfter(20);
+    scene.start();
+    EXPECT_TRUE(initialised() == first) << "after the show moved the particles";
+
+    for (int k = 0; k < 300; ++k)
+        scene.particles[k] = {float(k), float(k % 200), 0, 0, 0, 0};
+    scene.makeStartGlow();
+    scene.start();
+    EXPECT_TRUE(initialised() == first) << "after a start glow of other particles";
+}
+
 // Event 2 draws the next set (2x2 glyphs: four pixels a letter) and the particles take its
 // pixels, scanning backwards first, forwards next; the fourth event 2 leaves no particle and
 // the glow fades away.

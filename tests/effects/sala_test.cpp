@@ -354,6 +354,25 @@ struct SalaHall : ::testing::Test {
     }
 };
 
+// Every start, a later one too (the scene entered again), begins the fountain as load started
+// it: the sparks as born there, none shown yet.
+TEST_F(SalaHall, EveryStartBeginsTheFountainAsLoadLeftIt) {
+    for (int i = 0; i < kSparkLimit; ++i)
+        startSpark(scene->sparksAtLoad[i], i);
+    const auto asLoaded = [&] {
+        return std::memcmp(scene->sparks, scene->sparksAtLoad, sizeof scene->sparks) == 0;
+    };
+    for (const char* when : {"first", "again"}) {
+        scene->start();
+        EXPECT_TRUE(asLoaded()) << when;
+        EXPECT_EQ(scene->sparkCount, 0) << when;
+        for (int k = 0; k < 30; ++k)
+            towerX(float(k));
+        EXPECT_FALSE(asLoaded()) << when;
+        EXPECT_EQ(scene->sparkCount, 60) << when;
+    }
+}
+
 // The tower stops where its track ends: beyond the last key it holds it (a repeating track
 // would be back at frame 50).
 TEST_F(SalaHall, TowerHoldsItsLastKey) {

@@ -94,7 +94,8 @@ void watchStep(int part, double) {
 // Runs the show with the watcher and writes the hash seen at each moment (or "-") to `results`,
 // one line per moment in table order, then the first part presented. Runs in a child process
 // started afresh (see below). `startPart` is --scene's part.
-void runAndWrite(std::vector<Moment>& moments, const fs::path& results, int startPart = 0) {
+void runAndWrite(std::vector<Moment>& moments, const fs::path& results, int startPart = 0,
+                 bool warmUp = false) {
     watch = Watch{&moments, -1, 0, moments.size(), -1};
     watchSteps(watchStep);
     Options options;
@@ -105,6 +106,7 @@ void runAndWrite(std::vector<Moment>& moments, const fs::path& results, int star
     options.dataDir = dataDir().string();
     options.quitAfterMs = 600000; // a bound should a moment never come
     options.startPart = startPart;
+    options.warmUp = warmUp;
     const int status = runShow(options);
     std::ofstream out(results);
     for (const Moment& m : moments)
@@ -130,11 +132,12 @@ class RegressionFrames : public ::testing::Test {
 
 // Runs the show (from `startPart`) in a child and reads what it saw into `moments`; returns the
 // first part it presented.
-int runInChild(std::vector<Moment>& moments, int startPart = 0) {
+int runInChild(std::vector<Moment>& moments, int startPart = 0, bool warmUp = false) {
     // Not named by the process id: the child has its own.
     const fs::path results = fs::path(VELMORA_BUILD_DIR) / "regression_frames_seen.txt";
     fs::remove(results);
-    EXPECT_EXIT(runAndWrite(moments, results, startPart), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runAndWrite(moments, results, startPart, warmUp), ::testing::ExitedWithCode(0),
+                "");
     std::ifstream in(results);
     for (Moment& m : moments) {
         in >> m.seen;
@@ -180,6 +183,19 @@ TEST_F(RegressionFrames, PresentedFramesMatchTheTable) {
         EXPECT_EQ(m.seen, m.expect) << m.part << " at " << m.ms << " ms; if the change is meant, "
                                     << "record it with scripts/regression-frames.sh";
     }
+}
+
+// Warmed up as the page does it (each scene run unseen for a moment before the show, then
+// started afresh), the show presents the frames of a run without it.
+TEST_F(RegressionFrames, AWarmedUpShowPresentsTheSameFrames) {
+    const fs::path data = dataDir();
+    if (!fs::exists(data / "velmora.dat") || !fs::exists(data / "velmora-timeline.txt"))
+        GTEST_SKIP() << "no data build in " << data;
+    std::vector<std::string> header;
+    std::vector<Moment> moments = readTable(header);
+    EXPECT_EQ(runInChild(moments, 0, true), 0);
+    for (const Moment& m : moments)
+        EXPECT_EQ(m.seen, m.expect) << m.part << " at " << m.ms << " ms, warmed up";
 }
 
 // Started at a scene (--scene by name in any case, or by number), the show presents the frames

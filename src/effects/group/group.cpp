@@ -77,6 +77,7 @@ void Group::bindPictures() {
         if (!buffers[k]) buffers[k] = newField();
     copyField(bitmaps[kBackgroundPicture], buffers[kBackground]);
     makeStartGlow();
+    startGlowOfTitle = true;
 }
 
 void Group::makeStartGlow() {
@@ -91,6 +92,7 @@ void Group::makeStartGlow() {
         decayGlowFast(glow);
     }
     startGlowCurrent = true;
+    startGlowOfTitle = false; // the caller knows whether they are the title's
 }
 
 void Group::release() {
@@ -103,11 +105,14 @@ void Group::release() {
 
 void Group::start() {
     // A later start (the scene entered again) begins as the first did: the particles back on
-    // the title, the first greeting set next. At the first these are as load left them.
-    if (!startGlowCurrent) {
+    // the title, the first greeting set next. At the first these are as load left them. The
+    // title's particles always make the same glow: the one made at load is taken again.
+    if (!startGlowCurrent || !startGlowOfTitle) {
         std::memset(particles, 0, sizeof(Particle) * kMaxParticles);
         seedTitleParticles();
-        makeStartGlow();
+        if (!startGlowOfTitle) makeStartGlow();
+        startGlowCurrent = true;
+        startGlowOfTitle = true;
     }
     phase = 0;
     setIndex = 0;

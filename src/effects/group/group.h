@@ -37,8 +37,9 @@ class Group : public Scene {
     // restarted.
     void initialise();
     // The start glow: an empty glow lit by 32 passes of the particles where they are. Made by
-    // bindPictures (at load, so the first update only copies it) and again by an
-    // initialisation after the scene moved the particles; call it after moving them yourself.
+    // bindPictures (at load, so the first update only copies it; a later start takes it again)
+    // and again by an initialisation after the scene moved the particles; call it after moving
+    // them yourself.
     void makeStartGlow();
     // Draws greeting set `set` (nothing from 3 on) into the text buffer and takes its pixels
     // as the particles' targets.
@@ -56,6 +57,7 @@ class Group : public Scene {
     uint32_t stepTime = 0;  // tick count of the last update
     bool stepTimeSet = false;
     bool startGlowCurrent = false; // the start glow was made from the particles as they are
+    bool startGlowOfTitle = false; // it was made from the particles as seeded on the title
     BitmapFont* font = nullptr;
 };
 

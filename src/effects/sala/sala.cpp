@@ -12,9 +12,11 @@
 #include "render/render_list.h"
 #include "scene3d/track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #if defined(__SSE2__)
@@ -218,8 +220,7 @@ void Sala::precalc() {
 
 void Sala::load() {
     for (int i = 0; i < kSparkLimit; ++i)
-        startSpark(sparks[i], i);
-    sparkCount = 0;
+        startSpark(sparksAtLoad[i], i);
 
     palette = readPaletteAsset(OutputNames[0]);
     buffers[kOverlay] = readTableAsset(OutputNames[1]);
@@ -295,6 +296,10 @@ void Sala::start() {
     const int n = flareBitmap;
     for (auto [sprite, b] : {std::pair{&flareSprite1, bitmaps[n]}, {&flareSprite2, bitmaps[n + 1]}})
         if (b) sprite->slot = target.addTexture(b->pixels, b->width, b->height, kTextureFormat);
+
+    // The fountain starts as load left it, also when the scene is entered again.
+    std::copy(std::begin(sparksAtLoad), std::end(sparksAtLoad), sparks);
+    sparkCount = 0;
 
     // A sync event that arrived before the first frame is dropped.
     syncFlag.store(0, std::memory_order_relaxed);

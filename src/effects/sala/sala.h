@@ -99,6 +99,7 @@ class Sala : public Scene {
     int32_t wobbleLevel = 0; // tenths of a second since the wave began
     uint32_t wobbleStart = 0;
     Spark sparks[kSparkLimit] = {};
+    Spark sparksAtLoad[kSparkLimit] = {}; // as load started them: every start begins from these
     int32_t sparkCount = 0;
     Rotozoom rotozoom;
     // Read from the model by load for start: the texture group of each textured material, and
