@@ -16,6 +16,11 @@ add_link_options(
   # Asyncify instruments every function that makes an indirect call, as one might reach the
   # yield; these never do (drawing, ray tracing, allocation), and run many times a frame.
   "-sASYNCIFY_REMOVE=@${CMAKE_CURRENT_LIST_DIR}/asyncify-remove.txt"
+  # Binaryen inlines every function with one caller, whatever its size: the whole setup of the
+  # show became one 48 KB function on the stack at every presentation (Asyncify unwinds and
+  # rewinds it there), which the browser then optimised for 0.8 s on another core while the
+  # show began. Only small functions with one caller are inlined.
+  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=500
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=8MB
   -sEXIT_RUNTIME=1
   # A factory (createVelmora) rather than one global instance: "Watch again" runs a fresh one.
