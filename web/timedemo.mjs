@@ -80,7 +80,7 @@ for (const [name, n] of nativeRun.parts) {
               `  ${p.at === undefined ? '-' : p.at.toFixed(2) + 's'}`);
 }
 for (const line of pageRun.text.split('\n'))
-  if (/own turns|music played/.test(line)) console.log(`page: ${line}`);
+  if (/own turns|music played|steps over/.test(line)) console.log(`page: ${line}`);
 console.log(`\nwhole run: native ${nativeRun.speed} times real time, page ${pageRun.speed} ` +
             `(${(pageRun.speed / nativeRun.speed).toFixed(2)} of native)`);
 let gzip = 0, brotli = 0, raw = 0;

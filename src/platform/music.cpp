@@ -364,6 +364,9 @@ double musicFollowingMs() {
     return followingTime.count();
 }
 
+// Compiled ahead of time, the library has nothing to warm.
+void musicWarmUp(uint32_t) {}
+
 void musicStop() {
     player.stop();
     if (followingVirtualTime) setVirtualTimeListener(nullptr);

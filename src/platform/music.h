@@ -60,3 +60,7 @@ double musicLengthSeconds();
 // Wall-clock ms spent so far playing the module along with virtual time, on the thread that
 // presents (headless); the timedemo leaves it out of the scenes' times.
 double musicFollowingMs();
+// Where the music library's code is compiled as it first runs (the page, on virtual time):
+// renders the loaded module's first `ms` on a copy of it, heard by no one, so that the code is
+// ready when the show's music starts. The module itself is untouched. Elsewhere nothing.
+void musicWarmUp(uint32_t ms);

@@ -71,6 +71,7 @@ bool paused = false;
 uint32_t virtualStart = 0;
 uint32_t virtualBaseMs = 0; // the music's time at virtualStart: 0, or where a seek put it
 SyncFollower heard; // real time: rows at the page time they are heard
+std::string moduleDirectory, moduleName; // where musicLoad found the module
 double followingTime = 0.0;
 
 uint64_t framesOf(uint64_t milliseconds) {
@@ -122,7 +123,23 @@ bool musicLoad(const std::string& directory, const char* name, std::string& fail
     auto loaded = loadModuleFile(directory, name, failure);
     if (!loaded) return false;
     module = std::move(loaded);
+    moduleDirectory = directory;
+    moduleName = name;
     return true;
+}
+
+// Only on virtual time does the show's music run on the page's copy of the library; in real
+// time the player's own copy plays it, in the worklet.
+void musicWarmUp(uint32_t ms) {
+    if (!module || !virtualTimeActive()) return;
+    std::string failure;
+    const auto copy = loadModuleFile(moduleDirectory, moduleName.c_str(), failure);
+    if (!copy) return;
+    for (uint64_t left = framesOf(ms); left > 0;) {
+        const size_t block = size_t(std::min<uint64_t>(left, kBlockFrames));
+        copy->render(nullptr, block);
+        left -= block;
+    }
 }
 
 std::vector<uint8_t> musicSyncNumbers() {

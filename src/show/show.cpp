@@ -187,6 +187,7 @@ void startPart(ShowCast& cast, int part) {
 // fill its last quarter on the way.
 constexpr uint32_t kWarmUpMs = 500;
 constexpr int kWarmUpBarSteps = 4;
+constexpr uint32_t kWarmUpMusicMs = 4000; // of the music, on a copy heard by no one
 
 // The page's code is compiled as it first runs, and again, optimised, once it has run a while,
 // on the machine's other cores. Run unseen for a moment before the show, the scenes pay for
@@ -203,6 +204,7 @@ void warmScenes(ShowCast& cast) {
     }
     RandomState = random;
     std::copy(screen.begin(), screen.end(), ScreenBuffer8);
+    musicWarmUp(kWarmUpMusicMs);
 }
 
 int partSceneIndex(int part) {

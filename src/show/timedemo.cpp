@@ -31,6 +31,16 @@ double percentile99(std::vector<float> steps) {
     return steps[rank];
 }
 
+// A step over half a 60 Hz frame: where a viewer could see a stutter.
+constexpr double kLongStepMs = 8.0;
+constexpr size_t kLongStepsListed = 16;
+
+struct LongStep {
+    int part = 0;
+    double ms = 0.0;
+    uint32_t atMs = 0; // show time from the start of the run
+};
+
 struct JumpTimes {
     int count = 0;
     double worstMs = 0.0;
@@ -49,6 +59,8 @@ struct Timedemo {
     double turnMs = 0.0;      // displayTurnMs() at the last step
     double worstTurnMs = 0.0; // the longest turn of the page within one step
     uint32_t worstTurnAtMs = 0;
+    int longSteps = 0;
+    LongStep listed[kLongStepsListed]; // the first ones
 } demo;
 
 // A scene draws its first frame at its second step; the closing part presents its first.
@@ -80,6 +92,11 @@ void timeStep(int part, double ms) {
         times.worstAtMs = tickCount() - demo.showStart;
     }
     times.stepMs.push_back(float(ms));
+    if (ms > kLongStepMs) {
+        if (size_t(demo.longSteps) < kLongStepsListed)
+            demo.listed[demo.longSteps] = {part, ms, tickCount() - demo.showStart};
+        ++demo.longSteps;
+    }
     if (part == kClosingPart && demo.closingPartMs > 0 &&
         tickCount() - demo.closingPartStart >= demo.closingPartMs)
         quitRequested = 1;
@@ -127,6 +144,14 @@ void printTimedemo() {
         std::printf("jump to %-10s %3d x, worst %7.1f ms from the key to its first frame\n",
                     partName(part), j.count, j.worstMs);
     }
+    int steps = 0;
+    for (const PartTimes& t : demo.parts)
+        steps += t.frames;
+    std::printf("steps over %.0f ms: %d of %d", kLongStepMs, demo.longSteps, steps);
+    for (size_t k = 0; k < std::min(size_t(demo.longSteps), kLongStepsListed); ++k)
+        std::printf("%s %s %.1f ms at %.2fs", k == 0 ? ":" : ",", partName(demo.listed[k].part),
+                    demo.listed[k].ms, demo.listed[k].atMs / 1000.0);
+    std::printf("%s\n", size_t(demo.longSteps) > kLongStepsListed ? ", ..." : "");
     std::printf("music played along with virtual time (not in the parts' times): %.1f s\n",
                 musicFollowingMs() / 1000.0);
     if (displayTurnMs() > 0.0)

@@ -196,6 +196,7 @@ TEST(Program, TimedemoReportsEveryPart) {
     EXPECT_NE(r.output.find("timedemo: 320x200, 60 frames a second"), std::string::npos);
     // The 121 frames and the fade-out's 76, at 1000/60 ms each.
     EXPECT_NE(r.output.find("whole run: 3.3 s of show"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" of 121"), std::string::npos) << "the long steps' line, " << r.output;
 }
 
 // An unknown scene ends with status 2 and the parts to choose from, without the usage text;
