@@ -46,6 +46,12 @@ bool ModuleRenderer::load(std::vector<uint8_t> file, std::string& error) {
     return true;
 }
 
+void ModuleRenderer::mixWithoutInterpolation() {
+    // A filter one point long takes the nearest point.
+    if (module)
+        openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+}
+
 double ModuleRenderer::lengthSeconds() const {
     return module ? openmpt_module_get_duration_seconds(module) : 0.0;
 }

@@ -38,6 +38,11 @@ class ModuleRenderer {
     // library's duration of the song). Rendering goes on past it, looping.
     uint64_t endFrame() const { return songEnd; }
 
+    // Mixes without interpolating between a sample's points from now on, for a rendering no one
+    // hears (the page on virtual time follows only the rows): a fraction of the cost, with the
+    // rows and events at the same frames.
+    void mixWithoutInterpolation();
+
     // Renders `frames` stereo frames (interleaved left, right) into out, or discards them when
     // out is null. The module loops for ever; past an end it would render silence.
     void render(int16_t* out, size_t frames);

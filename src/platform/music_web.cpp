@@ -123,6 +123,7 @@ bool musicLoad(const std::string& directory, const char* name, std::string& fail
     auto loaded = loadModuleFile(directory, name, failure);
     if (!loaded) return false;
     module = std::move(loaded);
+    if (virtualTimeActive()) module->mixWithoutInterpolation(); // heard by no one
     moduleDirectory = directory;
     moduleName = name;
     return true;
@@ -135,6 +136,7 @@ void musicWarmUp(uint32_t ms) {
     std::string failure;
     const auto copy = loadModuleFile(moduleDirectory, moduleName.c_str(), failure);
     if (!copy) return;
+    copy->mixWithoutInterpolation();
     for (uint64_t left = framesOf(ms); left > 0;) {
         const size_t block = size_t(std::min<uint64_t>(left, kBlockFrames));
         copy->render(nullptr, block);

@@ -97,6 +97,33 @@ TEST(ModuleRenderer, SameBytesAndEventsHoweverSplit) {
     EXPECT_EQ(a.events.size(), 5u);
 }
 
+// Mixed without interpolation (for a rendering no one hears), the sound changes and every
+// event comes at the same frame.
+TEST(ModuleRenderer, MixingWithoutInterpolationKeepsTheEventsFrames) {
+    const std::vector<uint8_t> file = syncTestFile(kMarks);
+    const size_t total = 13 * kMusicRate;
+    const auto rendering = [&](bool rough) {
+        ModuleRenderer renderer;
+        std::string error;
+        EXPECT_TRUE(renderer.load(file, error)) << error;
+        if (rough) renderer.mixWithoutInterpolation();
+        std::pair<std::vector<int16_t>, std::vector<Heard>> out;
+        out.first.resize(2 * total);
+        for (size_t done = 0; done < total; done += 735) {
+            const size_t n = std::min<size_t>(735, total - done);
+            renderer.render(out.first.data() + 2 * done, n);
+            QueuedSync event{};
+            while (renderer.takeSync(renderer.position(), event))
+                out.second.push_back({event.frame, event.number});
+        }
+        return out;
+    };
+    const auto fine = rendering(false), rough = rendering(true);
+    EXPECT_FALSE(rough.first == fine.first) << "the setting changed nothing";
+    EXPECT_EQ(rough.second, fine.second);
+    EXPECT_EQ(fine.second.size(), 5u);
+}
+
 TEST(ModuleRenderer, RefusesWhatIsNoModule) {
     ModuleRenderer renderer;
     std::string error;

@@ -14,6 +14,7 @@ void openmpt_log_func_silent(const char* message, void* user);
 int openmpt_error_func_store(int error, void* user);
 
 constexpr int OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL = 1;
+constexpr int OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH = 3;
 
 openmpt_module* openmpt_module_create_from_memory2(const void* data, size_t size,
                                                    openmpt_log_func logfunc, void* loguser,
