@@ -10,8 +10,8 @@
 // words to Chromium's command line (say "--js-flags=--no-wasm-lazy-compilation" to compare
 // the engine's ways of compiling).
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { loadavg, setPriority, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
@@ -49,6 +49,11 @@ const browser = await puppeteer.launch({
          '--disable-component-update', '--disable-sync',
          ...(process.env.VELMORA_CHROMIUM_ARGS || '').split(' ').filter(Boolean)],
 });
+// This script's own threads (puppeteer's messages, node's collector) give way to the browser
+// they measure: on two cores a burst of theirs took the page's core for 10 ms at a time.
+for (const task of readdirSync('/proc/self/task')) {
+  try { setPriority(Number(task), 19); } catch { /* a thread that has ended */ }
+}
 let pageRun;
 try {
   const page = await browser.newPage();
