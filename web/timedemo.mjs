@@ -44,21 +44,27 @@ const nativeRun = parse(execFileSync(native, ['--timedemo', '--resolution', res,
 const profile = mkdtempSync(join(tmpdir(), 'velmora-timedemo-'));
 const server = await serve(site, 0);
 const browser = await puppeteer.launch({
-  executablePath: chromium, headless: true, userDataDir: profile,
+  // Over a pipe rather than a WebSocket, whose compression ran on node's threads.
+  executablePath: chromium, headless: true, userDataDir: profile, pipe: true,
   args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
          '--disable-component-update', '--disable-sync',
          ...(process.env.VELMORA_CHROMIUM_ARGS || '').split(' ').filter(Boolean)],
 });
 // This script's own threads (puppeteer's messages, node's collector) give way to the browser
-// they measure: on two cores a burst of theirs took the page's core for 10 ms at a time.
-for (const task of readdirSync('/proc/self/task')) {
-  try { setPriority(Number(task), 19); } catch { /* a thread that has ended */ }
+// they measure: on two cores a burst of theirs took the page's core for 10 ms at a time. Called
+// again once the page runs, for the threads made since.
+function giveWay() {
+  for (const task of readdirSync('/proc/self/task')) {
+    try { setPriority(Number(task), 19); } catch { /* a thread that has ended */ }
+  }
 }
+giveWay();
 let pageRun;
 try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/?timedemo&res=${res}`,
                   { waitUntil: 'domcontentloaded', timeout: 120000 });
+  giveWay();
   await page.waitForFunction(() => window.velmora && window.velmora.done,
                              { timeout: 900000, polling: 1000 });
   const { lines, status } = await page.evaluate(() => window.velmora);
