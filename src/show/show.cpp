@@ -194,6 +194,9 @@ constexpr uint32_t kWarmUpMusicMs = 4000; // of the music, on a copy heard by no
 // that while the loading bar fills, not in their first frames on screen. They then start
 // afresh as a jump starts them, and the generator and the screen are as they were.
 void warmScenes(ShowCast& cast) {
+    // The music library's largest functions take longest to optimise: first, so that this is
+    // done while the scenes run unseen.
+    musicWarmUp(kWarmUpMusicMs);
     const uint32_t random = RandomState;
     const std::vector<uint8_t> screen(ScreenBuffer8, ScreenBuffer8 + 64000);
     for (int index = 0; index < kSceneCount; ++index) {
@@ -204,7 +207,6 @@ void warmScenes(ShowCast& cast) {
     }
     RandomState = random;
     std::copy(screen.begin(), screen.end(), ScreenBuffer8);
-    musicWarmUp(kWarmUpMusicMs);
 }
 
 int partSceneIndex(int part) {
