@@ -46,6 +46,7 @@ const server = await serve(site, 0);
 const browser = await puppeteer.launch({
   // Over a pipe rather than a WebSocket, whose compression ran on node's threads.
   executablePath: chromium, headless: true, userDataDir: profile, pipe: true,
+  protocolTimeout: 900000, // the page's whole run is one call
   args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
          '--disable-component-update', '--disable-sync',
          ...(process.env.VELMORA_CHROMIUM_ARGS || '').split(' ').filter(Boolean)],
@@ -65,8 +66,15 @@ try {
   await page.goto(`http://127.0.0.1:${server.address().port}/?timedemo&res=${res}`,
                   { waitUntil: 'domcontentloaded', timeout: 120000 });
   giveWay();
-  await page.waitForFunction(() => window.velmora && window.velmora.done,
-                             { timeout: 900000, polling: 1000 });
+  // One call that the page answers at the end, rather than a message a second to the page.
+  await page.evaluate(() => new Promise((resolve) => {
+    const check = setInterval(() => {
+      if (window.velmora && window.velmora.done) {
+        clearInterval(check);
+        resolve();
+      }
+    }, 500);
+  }));
   const { lines, status } = await page.evaluate(() => window.velmora);
   if (status !== 0)
     throw new Error(`the page ended with ${status}: ${lines.slice(-3).join(' | ')}`);
